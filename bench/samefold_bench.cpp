@@ -1,0 +1,103 @@
+// Runs one real search over the folders named on the command line, exactly as
+// the program does, and prints what it found and what it cost:
+//   samefold-bench [--db FILE] [--plain] DIR...
+#include "search/Bridge.h"
+#include "search/WorkerSamefold.h"
+#include "store/DuplicateStore.h"
+
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/init.h>
+#include <wx/log.h>
+#include <wx/stopwatch.h>
+#include <wx/thread.h>
+#include <wx/wxsqlite3.h>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// Records nothing but does what the window does that costs time: the
+// other-member query for every new group.
+class CountingBridge : public Bridge {
+public:
+    WorkerSamefold* worker = nullptr;
+    long groupCalls = 0;
+    void AddNewGroup(wxString directory, wxString fileName, int group) override
+    {
+        worker->FindOtherMember(DuplicateStore::JoinPath(directory, fileName), group);
+        ++groupCalls;
+    }
+    void AddToGroup(wxString, wxString, int) override { ++groupCalls; }
+    void ShowScanning(wxString) override {}
+    void SearchFinished() override {}
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    wxInitializer init;
+    if (!init.IsOk())
+        return 1;
+    wxLog::SetActiveTarget(new wxLogStderr);
+    wxLog::SetLogLevel(wxLOG_Error);
+
+    wxString dbPath = wxFileName::CreateTempFileName("samefold-bench");
+    auto mode = WorkerSamefold::DigestMode::OnDemand;
+    wxArrayString roots;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--db") == 0 && i + 1 < argc)
+            dbPath = argv[++i];
+        else if (std::strcmp(argv[i], "--plain") == 0)
+            mode = WorkerSamefold::DigestMode::Plain;
+        else {
+            wxString root(argv[i]);
+            while (root.EndsWith("/"))
+                root.RemoveLast();
+            roots.Add(root);
+        }
+    }
+    if (roots.empty()) {
+        std::fprintf(stderr, "usage: samefold-bench [--db FILE] [--plain] DIR...\n");
+        return 2;
+    }
+
+    if (wxFileExists(dbPath))
+        wxRemoveFile(dbPath);
+    wxSQLite3Database database;
+    database.Open(dbPath, wxString(), WXSQLITE_OPEN_READWRITE | WXSQLITE_OPEN_CREATE | WXSQLITE_OPEN_FULLMUTEX);
+    DuplicateStore::CreateSchema(database);
+
+    CountingBridge bridge;
+    wxSemaphore done;
+    std::uint64_t bytesRead = 0;
+    wxStopWatch watch;
+    auto* worker = new WorkerSamefold(
+        &bridge, roots, &database,
+        [&](const std::optional<wxString>&) {
+            bytesRead = bridge.worker->BytesRead();
+            done.Post();
+        },
+        mode);
+    bridge.worker = worker;
+    if (worker->Create() != wxTHREAD_NO_ERROR || worker->Run() != wxTHREAD_NO_ERROR) {
+        std::fprintf(stderr, "cannot start the search thread\n");
+        return 1;
+    }
+    done.Wait();
+    const double seconds = watch.Time() / 1000.0;
+    wxThread::Sleep(50);  // let the detached thread finish deleting itself
+
+    DuplicateStore store(&database);
+    const int files = database.ExecuteScalar("SELECT count(*) FROM fstat");
+    struct rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("peak_rss_kb=%ld\n", usage.ru_maxrss);
+    std::printf("files=%d groups=%d grouped=%d bytes_read=%llu seconds=%.3f\n", files, store.CountGroups(),
+                store.CountGroupedFiles(), static_cast<unsigned long long>(bytesRead), seconds);
+    return 0;
+}

@@ -1,0 +1,155 @@
+// The thin layer over what differs between operating systems. Nothing else in
+// the program includes a system header or tests the platform.
+#pragma once
+
+#include <wx/string.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// Directory of the running executable, without a trailing separator.
+wxString ExecutableDirectory();
+
+// The separator the program puts between a directory and a name.
+wxString PathSeparator();
+
+// Held for the program's whole run so that a second copy started from the same
+// folder cannot remove the database file the first copy is using.
+class InstanceLock {
+public:
+    InstanceLock() = default;
+    ~InstanceLock();
+    InstanceLock(const InstanceLock&) = delete;
+    InstanceLock& operator=(const InstanceLock&) = delete;
+
+    // False when another process holds the lock for `directory`.
+    bool Acquire(const wxString& directory);
+
+private:
+    int m_fd = -1;
+};
+
+// ---------------------------------------------------------------------------
+// Mounted volumes, for the volume selection dialog.
+
+enum class VolumeKind { Floppy, Disk, CdRom, DvdRom, Network, Other };
+
+struct Volume {
+    wxString name;          // ends with the path separator; "/" for the root
+    wxString displayName;
+    VolumeKind kind = VolumeKind::Other;
+    bool usable = false;
+};
+
+// Gives a device's file-system label, or the empty string.
+using LabelLookup = std::function<wxString(const std::string& device)>;
+
+// Volumes in mount order. `mountTable` names the table to read and `labels`
+// finds labels; empty arguments mean the running system's.
+std::vector<Volume> MountedVolumes(const wxString& mountTable = wxString(), const LabelLookup& labels = LabelLookup());
+
+// ---------------------------------------------------------------------------
+// Files, as the search sees them.
+
+// Identity of a file on this machine: two paths name one file exactly when
+// both parts are equal.
+struct FileId {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const FileId& other) const { return device == other.device && inode == other.inode; }
+};
+
+struct FileIdHash {
+    std::size_t operator()(const FileId& id) const { return std::hash<std::uint64_t>()(id.inode * 1000003u ^ id.device); }
+};
+
+// One entry of a directory listing: the name in the file system's own bytes
+// and as the program shows it.
+struct DirEntry {
+    std::string bytes;
+    wxString text;
+};
+
+struct DirListing {
+    std::vector<DirEntry> files;   // regular files, in listing order
+    std::vector<DirEntry> dirs;    // directories on `device`, in listing order
+    std::vector<std::string> unnamed;  // entries whose name has no faithful text form
+};
+
+// Lists `directory` (a path in file-system bytes). Hidden entries, links and
+// special files are left out, and so are directories on another device than
+// `device`. Returns false when the directory cannot be read.
+bool ListDirectory(const std::string& directory, std::uint64_t device, DirListing& listing);
+
+// Device of an existing directory; false when it cannot be examined.
+bool DirectoryDevice(const std::string& directory, std::uint64_t& device);
+
+// An open regular file, closed when the object goes.
+class OpenFile {
+public:
+    OpenFile() = default;
+    ~OpenFile();
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+
+    // Opens without following a final link and without blocking; fails for
+    // anything but a regular file.
+    bool Open(const std::string& path);
+    void Close();
+    bool IsOpen() const { return m_fd >= 0; }
+
+    // Reads up to `size` bytes at the current position; -1 on error, 0 at end.
+    long Read(void* buffer, std::size_t size);
+    bool Rewind();
+
+    std::uint64_t Size() const { return m_size; }
+    FileId Id() const { return m_id; }
+    // Birth time where the file system records it, else the status change
+    // time; seconds since the epoch. False when neither is known.
+    bool CreationTime(std::int64_t& seconds) const;
+
+private:
+    int m_fd = -1;
+    std::uint64_t m_size = 0;
+    FileId m_id;
+    std::int64_t m_created = 0;
+    bool m_hasCreated = false;
+};
+
+// "%Y-%b-%d %H:%M:%S" in local time with English month names, whatever the
+// user's locale.
+wxString FormatCreated(std::int64_t seconds);
+
+// File-system bytes of a path as the program shows it, and back.
+std::string PathBytes(const wxString& path);
+// False when the bytes have no text form that converts back to them.
+bool PathText(const std::string& bytes, wxString& text);
+
+// What is at a path now, looked at without following a final link.
+struct PathState {
+    bool exists = false;
+    bool regular = false;
+    std::uint64_t size = 0;
+    FileId id;
+};
+PathState Examine(const wxString& path);
+
+// True when both regular files hold the same bytes now.
+bool SameContent(const wxString& first, const wxString& second);
+
+// Removes a file (never what a link points to). False when it could not.
+bool RemoveFile(const wxString& path);
+
+// ---------------------------------------------------------------------------
+// Opening a file with the application its type is associated with.
+
+// Splits an open command such as `app --flag "MARKER"` into arguments the way
+// a shell would, then puts `path` where `marker` stands. The path stays inside
+// its one argument whatever quotes or spaces it holds.
+std::vector<wxString> OpenCommandArguments(const wxString& command, const wxString& marker, const wxString& path);
+
+}  // namespace platform

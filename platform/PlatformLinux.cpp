@@ -1,0 +1,394 @@
+#include "platform/Platform.h"
+
+#include <wx/filename.h>
+#include <wx/stdpaths.h>
+#include <wx/utils.h>
+
+#include <blkid/blkid.h>
+#include <libmount/libmount.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/sysmacros.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <set>
+
+namespace platform {
+
+wxString ExecutableDirectory()
+{
+    return wxPathOnly(wxStandardPaths::Get().GetExecutablePath());
+}
+
+wxString PathSeparator()
+{
+    return "/";
+}
+
+InstanceLock::~InstanceLock()
+{
+    if (m_fd >= 0)
+        close(m_fd);
+}
+
+bool InstanceLock::Acquire(const wxString& directory)
+{
+    // The lock file sits beside the database. When the folder is not writable
+    // the lock cannot be made, but then neither can the database, and opening
+    // it reports that to the user.
+    const std::string path = PathBytes(directory + "/.samefold.lock");
+    m_fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (m_fd < 0)
+        m_fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (m_fd < 0)
+        return true;
+    if (flock(m_fd, LOCK_EX | LOCK_NB) == 0)
+        return true;
+    close(m_fd);
+    m_fd = -1;
+    return errno != EWOULDBLOCK;
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+
+bool StartsWith(const std::string& text, const char* prefix)
+{
+    return text.compare(0, std::strlen(prefix), prefix) == 0;
+}
+
+bool IsBelowSystemTree(const std::string& target)
+{
+    for (const char* top : {"/proc", "/sys", "/dev", "/run"}) {
+        if (target == top || StartsWith(target, (std::string(top) + "/").c_str()))
+            return true;
+    }
+    return false;
+}
+
+// Kernel file systems that hold no user files, beyond what libmount itself
+// calls pseudo.
+bool IsSystemFileSystem(const std::string& type)
+{
+    static const std::set<std::string> kinds = {
+        "proc", "sysfs", "cgroup", "cgroup2", "devpts", "mqueue", "debugfs", "tracefs",
+        "securityfs", "pstore", "bpf", "configfs", "fusectl", "binfmt_misc", "autofs",
+        "nsfs", "efivarfs", "hugetlbfs", "rpc_pipefs", "devtmpfs", "selinuxfs", "ramfs",
+    };
+    return kinds.count(type) != 0;
+}
+
+VolumeKind KindOf(const std::string& type, bool network)
+{
+    if (type == "iso9660")
+        return VolumeKind::CdRom;
+    if (type == "udf")
+        return VolumeKind::DvdRom;
+    if (network || StartsWith(type, "fuse.sshfs") || type == "sshfs" || type == "cifs" || type == "smb3" ||
+        StartsWith(type, "nfs"))
+        return VolumeKind::Network;
+    static const std::set<std::string> disks = {
+        "ext2", "ext3", "ext4", "xfs", "btrfs", "vfat", "msdos", "exfat", "ntfs", "ntfs3",
+        "f2fs", "fuseblk", "jfs", "reiserfs", "hfs", "hfsplus", "zfs", "bcachefs", "nilfs2",
+    };
+    return disks.count(type) ? VolumeKind::Disk : VolumeKind::Other;
+}
+
+wxString SystemLabel(const std::string& device)
+{
+    if (!StartsWith(device, "/dev/"))
+        return wxString();
+    char* value = blkid_get_tag_value(nullptr, "LABEL", device.c_str());
+    if (!value)
+        return wxString();
+    wxString label = wxString::FromUTF8(value);
+    free(value);
+    return label;
+}
+
+}  // namespace
+
+std::vector<Volume> MountedVolumes(const wxString& mountTable, const LabelLookup& labels)
+{
+    std::vector<Volume> volumes;
+    const std::string tablePath = mountTable.empty() ? std::string("/proc/self/mountinfo") : PathBytes(mountTable);
+    std::unique_ptr<libmnt_table, decltype(&mnt_free_table)> table(mnt_new_table(), mnt_free_table);
+    if (!table || mnt_table_parse_file(table.get(), tablePath.c_str()) != 0)
+        return volumes;
+    std::unique_ptr<libmnt_iter, decltype(&mnt_free_iter)> it(mnt_new_iter(MNT_ITER_FORWARD), mnt_free_iter);
+
+    libmnt_fs* fs = nullptr;
+    while (mnt_table_next_fs(table.get(), it.get(), &fs) == 0) {
+        const char* targetText = mnt_fs_get_target(fs);
+        const char* typeText = mnt_fs_get_fstype(fs);
+        if (!targetText || !typeText)
+            continue;
+        const std::string target = targetText;
+        const std::string type = typeText;
+        if (mnt_fs_is_pseudofs(fs) && type != "tmpfs")
+            continue;
+        if (IsSystemFileSystem(type) || IsBelowSystemTree(target))
+            continue;
+
+        Volume volume;
+        wxString mountPoint;
+        if (!PathText(target, mountPoint))
+            continue;
+        volume.name = mountPoint == "/" ? mountPoint : mountPoint + "/";
+        volume.kind = KindOf(type, mnt_fs_is_netfs(fs));
+        const char* source = mnt_fs_get_srcpath(fs);
+        const wxString label = source ? (labels ? labels(source) : SystemLabel(source)) : wxString();
+        volume.displayName = label.empty() ? mountPoint : label + " (" + mountPoint + ")";
+        struct stat st;
+        volume.usable = stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && access(target.c_str(), R_OK | X_OK) == 0;
+        volumes.push_back(volume);
+    }
+    return volumes;
+}
+
+// ---------------------------------------------------------------------------
+
+std::string PathBytes(const wxString& path)
+{
+    const wxCharBuffer bytes = path.fn_str();
+    return bytes.data() ? std::string(bytes.data(), bytes.length()) : std::string();
+}
+
+bool PathText(const std::string& bytes, wxString& text)
+{
+    text = wxString(bytes.c_str(), *wxConvFileName);
+    return PathBytes(text) == bytes;
+}
+
+bool DirectoryDevice(const std::string& directory, std::uint64_t& device)
+{
+    struct stat st;
+    if (stat(directory.empty() ? "/" : directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    device = st.st_dev;
+    return true;
+}
+
+bool ListDirectory(const std::string& directory, std::uint64_t device, DirListing& listing)
+{
+    listing.files.clear();
+    listing.dirs.clear();
+    listing.unnamed.clear();
+    // The root of "/" arrives as the empty string so that joined paths read
+    // "/bin", not "//bin".
+    const int dirFd = open(directory.empty() ? "/" : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0)
+        return false;
+    DIR* dir = fdopendir(dirFd);
+    if (!dir) {
+        close(dirFd);
+        return false;
+    }
+    while (dirent* entry = readdir(dir)) {
+        // Names starting with a dot are hidden on Linux; this also drops "." and "..".
+        if (entry->d_name[0] == '.')
+            continue;
+        unsigned char type = entry->d_type;
+        bool sameDevice = true;
+        if (type == DT_UNKNOWN || type == DT_DIR) {
+            struct stat st;
+            if (fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            type = S_ISREG(st.st_mode) ? DT_REG : S_ISDIR(st.st_mode) ? DT_DIR : DT_UNKNOWN;
+            sameDevice = static_cast<std::uint64_t>(st.st_dev) == device;
+        }
+        if (type != DT_REG && !(type == DT_DIR && sameDevice))
+            continue;
+        DirEntry item;
+        item.bytes = entry->d_name;
+        if (!PathText(item.bytes, item.text)) {
+            listing.unnamed.push_back(item.bytes);
+            continue;
+        }
+        (type == DT_REG ? listing.files : listing.dirs).push_back(std::move(item));
+    }
+    closedir(dir);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+
+OpenFile::~OpenFile()
+{
+    Close();
+}
+
+void OpenFile::Close()
+{
+    if (m_fd >= 0)
+        close(m_fd);
+    m_fd = -1;
+}
+
+bool OpenFile::Open(const std::string& path)
+{
+    Close();
+    // O_NONBLOCK: a FIFO put in place of a listed file must not hang the
+    // search; the type check below then turns it away.
+    m_fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (m_fd < 0)
+        return false;
+    struct statx stx;
+    if (statx(m_fd, "", AT_EMPTY_PATH, STATX_TYPE | STATX_SIZE | STATX_INO | STATX_BTIME | STATX_CTIME, &stx) != 0 ||
+        !S_ISREG(stx.stx_mode)) {
+        Close();
+        errno = EINVAL;
+        return false;
+    }
+    const int flags = fcntl(m_fd, F_GETFL);
+    if (flags >= 0)
+        fcntl(m_fd, F_SETFL, flags & ~O_NONBLOCK);
+    m_size = stx.stx_size;
+    m_id.device = makedev(stx.stx_dev_major, stx.stx_dev_minor);
+    m_id.inode = stx.stx_ino;
+    m_hasCreated = true;
+    if (stx.stx_mask & STATX_BTIME)
+        m_created = stx.stx_btime.tv_sec;
+    else if (stx.stx_mask & STATX_CTIME)
+        m_created = stx.stx_ctime.tv_sec;
+    else
+        m_hasCreated = false;
+    return true;
+}
+
+long OpenFile::Read(void* buffer, std::size_t size)
+{
+    std::size_t total = 0;
+    char* out = static_cast<char*>(buffer);
+    while (total < size) {
+        const ssize_t n = read(m_fd, out + total, size - total);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (n == 0)
+            break;
+        total += static_cast<std::size_t>(n);
+    }
+    return static_cast<long>(total);
+}
+
+bool OpenFile::Rewind()
+{
+    return lseek(m_fd, 0, SEEK_SET) == 0;
+}
+
+bool OpenFile::CreationTime(std::int64_t& seconds) const
+{
+    seconds = m_created;
+    return m_hasCreated;
+}
+
+wxString FormatCreated(std::int64_t seconds)
+{
+    static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const time_t t = static_cast<time_t>(seconds);
+    struct tm local;
+    if (!localtime_r(&t, &local))
+        return "...";
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%s-%02d %02d:%02d:%02d", local.tm_year + 1900, months[local.tm_mon],
+                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    return wxString::FromAscii(text);
+}
+
+PathState Examine(const wxString& path)
+{
+    PathState state;
+    struct stat st;
+    const std::string bytes = PathBytes(path);
+    if (bytes.empty() || lstat(bytes.c_str(), &st) != 0)
+        return state;
+    state.exists = true;
+    state.regular = S_ISREG(st.st_mode);
+    state.size = static_cast<std::uint64_t>(st.st_size);
+    state.id = FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    return state;
+}
+
+bool SameContent(const wxString& first, const wxString& second)
+{
+    OpenFile a, b;
+    if (!a.Open(PathBytes(first)) || !b.Open(PathBytes(second)) || a.Size() != b.Size())
+        return false;
+    std::vector<char> bufferA(65536), bufferB(65536);
+    for (;;) {
+        const long na = a.Read(bufferA.data(), bufferA.size());
+        const long nb = b.Read(bufferB.data(), bufferB.size());
+        if (na < 0 || nb < 0 || na != nb)
+            return false;
+        if (na == 0)
+            return true;
+        if (std::memcmp(bufferA.data(), bufferB.data(), static_cast<std::size_t>(na)) != 0)
+            return false;
+    }
+}
+
+bool RemoveFile(const wxString& path)
+{
+    const std::string bytes = PathBytes(path);
+    struct stat st;
+    // unlink removes a link itself, never its target; a directory is refused.
+    if (bytes.empty() || lstat(bytes.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+        return false;
+    return unlink(bytes.c_str()) == 0;
+}
+
+// ---------------------------------------------------------------------------
+
+std::vector<wxString> OpenCommandArguments(const wxString& command, const wxString& marker, const wxString& path)
+{
+    std::vector<wxString> arguments;
+    wxString current;
+    bool inArgument = false;
+    wxUniChar quote = 0;
+    for (size_t i = 0; i < command.length(); ++i) {
+        const wxUniChar c = command[i];
+        if (quote != 0) {
+            if (c == quote)
+                quote = 0;
+            else if (c == '\\' && quote == '"' && i + 1 < command.length() &&
+                     wxString("\"\\$`").Find(command[i + 1]) != wxNOT_FOUND)
+                current += command[++i];
+            else
+                current += c;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+            inArgument = true;
+        } else if (c == '\\' && i + 1 < command.length()) {
+            current += command[++i];
+            inArgument = true;
+        } else if (c == ' ' || c == '\t') {
+            if (inArgument)
+                arguments.push_back(current);
+            current.clear();
+            inArgument = false;
+        } else {
+            current += c;
+            inArgument = true;
+        }
+    }
+    if (inArgument)
+        arguments.push_back(current);
+    for (wxString& argument : arguments)
+        argument.Replace(marker, path);
+    return arguments;
+}
+
+}  // namespace platform

@@ -1,0 +1,21 @@
+// How a search reports to the window. Every operation is called on the
+// worker thread and must return quickly; an implementation carries its window
+// work to the GUI thread and keeps the calls in the order they were made.
+#pragma once
+
+#include <wx/string.h>
+
+class Bridge {
+public:
+    // The file `directory`/`fileName` completed a pair; both rows now carry
+    // `groupNumber`. Only the newer file is named.
+    virtual void AddNewGroup(wxString directory, wxString fileName, int groupNumber) = 0;
+    // The file joined the existing group `groupNumber`.
+    virtual void AddToGroup(wxString directory, wxString fileName, int groupNumber) = 0;
+    // The file at `fullPath` is about to be fingerprinted.
+    virtual void ShowScanning(wxString fullPath) = 0;
+    // Exactly once per search, before its report; the window must not use
+    // the worker after this.
+    virtual void SearchFinished() = 0;
+    virtual ~Bridge() {}
+};

@@ -1,0 +1,71 @@
+#include "search/FileDigest.h"
+
+#include <wx/log.h>
+#include <wx/wfstream.h>
+
+#include <openssl/evp.h>
+
+#include <vector>
+
+struct Md5::Context {
+    EVP_MD_CTX* context = EVP_MD_CTX_new();
+    ~Context() { EVP_MD_CTX_free(context); }
+};
+
+Md5::Md5() : m_context(new Context)
+{
+    EVP_DigestInit_ex(m_context->context, EVP_md5(), nullptr);
+}
+
+Md5::~Md5() = default;
+
+void Md5::Update(const void* data, std::size_t size)
+{
+    EVP_DigestUpdate(m_context->context, data, size);
+}
+
+void Md5::Finish(unsigned char digest[16])
+{
+    unsigned int length = 16;
+    EVP_DigestFinal_ex(m_context->context, digest, &length);
+}
+
+wxString Md5::Hex(const unsigned char digest[16])
+{
+    static const char digits[] = "0123456789abcdef";
+    char text[33];
+    for (int i = 0; i < 16; ++i) {
+        text[2 * i] = digits[digest[i] >> 4];
+        text[2 * i + 1] = digits[digest[i] & 0x0f];
+    }
+    text[32] = '\0';
+    return wxString::FromAscii(text);
+}
+
+wxString StreamDigest(wxInputStream& stream)
+{
+    if (!stream.IsOk())
+        return wxString();
+    Md5 md5;
+    // One buffer for the whole file, on the heap: worker threads have small stacks.
+    std::vector<unsigned char> buffer(kDigestBufferSize);
+    for (;;) {
+        stream.Read(buffer.data(), buffer.size());
+        const size_t n = stream.LastRead();
+        if (n > 0)
+            md5.Update(buffer.data(), n);
+        if (stream.Eof())
+            break;
+        if (n == 0)
+            return wxString();
+    }
+    unsigned char digest[16];
+    md5.Finish(digest);
+    return Md5::Hex(digest);
+}
+
+wxString FileDigest(const wxString& path)
+{
+    wxFileInputStream stream(path);
+    return StreamDigest(stream);
+}

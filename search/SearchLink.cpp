@@ -1,0 +1,61 @@
+#include "search/SearchLink.h"
+
+SearchLink::SearchLink(Bridge* window, ReportPoster poster) : m_window(window), m_poster(std::move(poster)) {}
+
+void SearchLink::AddNewGroup(wxString directory, wxString fileName, int groupNumber)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_window)
+        m_window->AddNewGroup(directory, fileName, groupNumber);
+}
+
+void SearchLink::AddToGroup(wxString directory, wxString fileName, int groupNumber)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_window)
+        m_window->AddToGroup(directory, fileName, groupNumber);
+}
+
+void SearchLink::ShowScanning(wxString fullPath)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_window)
+        m_window->ShowScanning(fullPath);
+}
+
+void SearchLink::SearchFinished()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_window)
+        m_window->SearchFinished();
+}
+
+void SearchLink::Report(const std::optional<wxString>& text)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (m_window && m_poster)
+        m_poster(text);
+    m_changed.wait(lock, [this] { return m_released || !m_window; });
+    m_ended = true;
+    m_changed.notify_all();
+}
+
+void SearchLink::Release()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_released = true;
+    m_changed.notify_all();
+}
+
+void SearchLink::Detach()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_window = nullptr;
+    m_changed.notify_all();
+}
+
+bool SearchLink::WaitUntilEnded(std::chrono::milliseconds limit)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_changed.wait_for(lock, limit, [this] { return m_ended; });
+}

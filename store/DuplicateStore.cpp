@@ -1,0 +1,220 @@
+#include "store/DuplicateStore.h"
+
+#include <wx/filefn.h>
+
+namespace {
+
+// Resets a reused statement even when the previous use left by an error.
+class StatementUse {
+public:
+    explicit StatementUse(wxSQLite3Statement& statement) : m_statement(statement) {}
+    ~StatementUse()
+    {
+        try {
+            m_statement.Reset();
+        } catch (const wxSQLite3Exception&) {
+            // Reset repeats the error of the last step, which the caller has
+            // already handled or is handling.
+        }
+    }
+
+private:
+    wxSQLite3Statement& m_statement;
+};
+
+}  // namespace
+
+DuplicateStore::DuplicateStore(wxSQLite3Database* database) : m_database(database) {}
+
+wxString DuplicateStore::CreationStatement()
+{
+    static const char* const pieces[] = {
+        "CREATE TABLE \"fstat\"",
+        "(",
+        "\"ID\" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT,",
+        "\"HASH\" TEXT NOT NULL,",
+        "\"PATH\" TEXT NOT NULL,",
+        "\"ID_COPY\" INTEGER NOT NULL DEFAULT 0,",
+        "\"CREATED\" TEXT NOT NULL,",
+        "\"SIZE\" TEXT NOT NULL",
+        ")",
+    };
+    wxString statement;
+    for (const char* piece : pieces) {
+        if (!statement.empty())
+            statement += wxString(' ', 28);
+        statement += piece;
+    }
+    return statement;
+}
+
+void DuplicateStore::CreateSchema(wxSQLite3Database& database)
+{
+    database.ExecuteUpdate(CreationStatement());
+    // The file is scratch space, made anew at every start: nothing in it is
+    // worth a flush to disk, and a journal file per statement would cost more
+    // than the statement.
+    database.ExecuteUpdate("PRAGMA synchronous=OFF");
+    database.ExecuteQuery("PRAGMA journal_mode=MEMORY").Finalize();
+    database.ExecuteUpdate("CREATE INDEX fstat_hash ON fstat(HASH)");
+    database.ExecuteUpdate("CREATE INDEX fstat_path ON fstat(PATH)");
+    database.ExecuteUpdate("CREATE INDEX fstat_group ON fstat(ID_COPY)");
+}
+
+wxString DuplicateStore::JoinPath(const wxString& directory, const wxString& name)
+{
+    return directory + wxFILE_SEP_PATH + name;
+}
+
+wxSQLite3Statement& DuplicateStore::Prepared(wxSQLite3Statement& statement, const char* sql)
+{
+    if (!statement.IsOk())
+        statement = m_database->PrepareStatement(sql);
+    return statement;
+}
+
+bool DuplicateStore::ClearFiles()
+{
+    try {
+        wxSQLite3Statement& clear = Prepared(m_clear, "DELETE FROM fstat WHERE 1");
+        StatementUse use(clear);
+        clear.ExecuteQuery();
+        return true;
+    } catch (const wxSQLite3Exception&) {
+        return false;
+    }
+}
+
+int DuplicateStore::FindGroup(const wxString& hash)
+{
+    try {
+        wxSQLite3Statement& find = Prepared(m_findGroup, "SELECT ID_COPY FROM fstat WHERE HASH = ? ORDER BY ID LIMIT 1");
+        StatementUse use(find);
+        find.Bind(1, hash);
+        wxSQLite3ResultSet row = find.ExecuteQuery();
+        return row.NextRow() ? row.GetInt(0, 0) : -1;
+    } catch (const wxSQLite3Exception&) {
+        return -2;
+    }
+}
+
+bool DuplicateStore::Insert(const wxString& hash, const wxString& directory, const wxString& name, int group,
+                            const wxString& created, const wxString& size)
+{
+    try {
+        wxSQLite3Statement& insert =
+            Prepared(m_insert, "INSERT INTO fstat (ID, HASH, PATH, ID_COPY, CREATED, SIZE) VALUES (NULL, ?, ?, ?, ?, ?)");
+        StatementUse use(insert);
+        insert.Bind(1, hash);
+        insert.Bind(2, JoinPath(directory, name));
+        insert.Bind(3, group);
+        insert.Bind(4, created);
+        insert.Bind(5, size);
+        insert.ExecuteUpdate();
+        return true;
+    } catch (const wxSQLite3Exception&) {
+        return false;
+    }
+}
+
+bool DuplicateStore::InsertFile(const wxString& hash, const wxString& directory, const wxString& name,
+                                const wxString& created, const wxString& size)
+{
+    return Insert(hash, directory, name, 0, created, size);
+}
+
+bool DuplicateStore::InsertFileInGroup(const wxString& hash, const wxString& directory, const wxString& name, int group,
+                                       const wxString& created, const wxString& size)
+{
+    return Insert(hash, directory, name, group, created, size);
+}
+
+int DuplicateStore::MaxGroup()
+{
+    wxSQLite3Statement& query = Prepared(m_maxGroup, "SELECT max(ID_COPY) FROM fstat");
+    StatementUse use(query);
+    wxSQLite3ResultSet row = query.ExecuteQuery();
+    return row.NextRow() ? row.GetInt(0, 0) : -1;
+}
+
+int DuplicateStore::MakeGroup(const wxString& hash)
+{
+    const int highest = MaxGroup();
+    const int group = highest < 0 ? 1 : highest + 1;
+    try {
+        wxSQLite3Statement& update = Prepared(m_setGroup, "UPDATE fstat SET ID_COPY = ? WHERE HASH = ?");
+        StatementUse use(update);
+        update.Bind(1, group);
+        update.Bind(2, hash);
+        update.ExecuteUpdate();
+    } catch (const wxSQLite3Exception&) {
+        return -1;
+    }
+    return group;
+}
+
+int DuplicateStore::CountGroups()
+{
+    const int highest = MaxGroup();
+    return highest < 0 ? 0 : highest;
+}
+
+int DuplicateStore::CountGroupedFiles()
+{
+    wxSQLite3Statement& query = Prepared(m_countGrouped, "SELECT count(ID) FROM fstat WHERE ID_COPY > 0");
+    StatementUse use(query);
+    wxSQLite3ResultSet row = query.ExecuteQuery();
+    return row.NextRow() ? row.GetInt(0, 0) : 0;
+}
+
+wxString DuplicateStore::FindOtherMember(const wxString& path, int group)
+{
+    wxSQLite3Statement& query =
+        Prepared(m_otherMember, "SELECT PATH FROM fstat WHERE PATH <> ? AND ID_COPY = ? ORDER BY ID LIMIT 1");
+    StatementUse use(query);
+    query.Bind(1, path);
+    query.Bind(2, group);
+    wxSQLite3ResultSet row = query.ExecuteQuery();
+    return row.NextRow() ? row.GetAsString(0) : wxString();
+}
+
+bool DuplicateStore::FindDetails(const wxString& path, wxString& created, wxString& size)
+{
+    wxSQLite3Statement& query = Prepared(m_details, "SELECT CREATED, SIZE FROM fstat WHERE PATH = ? ORDER BY ID LIMIT 1");
+    StatementUse use(query);
+    query.Bind(1, path);
+    wxSQLite3ResultSet row = query.ExecuteQuery();
+    if (!row.NextRow())
+        return false;
+    created = row.GetAsString(0);
+    size = row.GetAsString(1);
+    return true;
+}
+
+wxLongLong DuplicateStore::LastInsertId()
+{
+    return m_database->GetLastRowId();
+}
+
+bool DuplicateStore::SetHash(wxLongLong id, const wxString& hash)
+{
+    try {
+        wxSQLite3Statement& update = Prepared(m_setHash, "UPDATE fstat SET HASH = ? WHERE ID = ?");
+        StatementUse use(update);
+        update.Bind(1, hash);
+        update.Bind(2, id);
+        update.ExecuteUpdate();
+        return true;
+    } catch (const wxSQLite3Exception&) {
+        return false;
+    }
+}
+
+wxString DuplicateStore::PathOf(wxLongLong id)
+{
+    wxSQLite3Statement& query = Prepared(m_pathOf, "SELECT PATH FROM fstat WHERE ID = ?");
+    StatementUse use(query);
+    query.Bind(1, id);
+    wxSQLite3ResultSet row = query.ExecuteQuery();
+    return row.NextRow() ? row.GetAsString(0) : wxString();
+}

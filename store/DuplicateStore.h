@@ -1,0 +1,71 @@
+// Every statement the program runs on the table `fstat`. Values are always
+// bound parameters of prepared statements, never part of the statement text.
+#pragma once
+
+#include <wx/string.h>
+#include <wx/wxsqlite3.h>
+
+class DuplicateStore {
+public:
+    // The connection is not owned; it must outlive the store. The statements
+    // of one store object are used by one thread at a time (the worker's
+    // store by the worker, the window's by the GUI thread); the connection
+    // itself may be shared because it is opened in SQLite's serialised mode.
+    explicit DuplicateStore(wxSQLite3Database* database);
+    DuplicateStore(const DuplicateStore&) = delete;
+    DuplicateStore& operator=(const DuplicateStore&) = delete;
+
+    // The table's creation statement, exactly as the program has always run it.
+    static wxString CreationStatement();
+    // Runs the creation statement, then the indexes and settings that keep
+    // lookups fast. Errors travel to the caller as wxSQLite3Exception.
+    static void CreateSchema(wxSQLite3Database& database);
+
+    // True; false when the statement failed.
+    bool ClearFiles();
+    // The group of the first row with this digest: 0 or n >= 1; -1 without
+    // a row; -2 when the query failed.
+    int FindGroup(const wxString& hash);
+    bool InsertFile(const wxString& hash, const wxString& directory, const wxString& name, const wxString& created,
+                    const wxString& size);
+    bool InsertFileInGroup(const wxString& hash, const wxString& directory, const wxString& name, int group,
+                           const wxString& created, const wxString& size);
+    // Gives every row with this digest the next group number and returns it;
+    // -1 when the update failed. An error of the maximum query travels.
+    int MakeGroup(const wxString& hash);
+    // Both travel on error.
+    int CountGroups();
+    int CountGroupedFiles();
+    // The first other path of the group, or the empty string. Travels on error.
+    wxString FindOtherMember(const wxString& path, int group);
+    // The stored creation text and size text of a path; false without a row.
+    bool FindDetails(const wxString& path, wxString& created, wxString& size);
+
+    // Row of the last successful insert on this connection.
+    wxLongLong LastInsertId();
+    // The search records a file before its digest is known and fills it in
+    // once another file could share the content.
+    bool SetHash(wxLongLong id, const wxString& hash);
+    // The path of a row; empty without one.
+    wxString PathOf(wxLongLong id);
+
+    static wxString JoinPath(const wxString& directory, const wxString& name);
+
+private:
+    wxSQLite3Statement& Prepared(wxSQLite3Statement& statement, const char* sql);
+    bool Insert(const wxString& hash, const wxString& directory, const wxString& name, int group,
+                const wxString& created, const wxString& size);
+    int MaxGroup();
+
+    wxSQLite3Database* m_database;
+    wxSQLite3Statement m_clear;
+    wxSQLite3Statement m_findGroup;
+    wxSQLite3Statement m_insert;
+    wxSQLite3Statement m_maxGroup;
+    wxSQLite3Statement m_setGroup;
+    wxSQLite3Statement m_countGrouped;
+    wxSQLite3Statement m_otherMember;
+    wxSQLite3Statement m_details;
+    wxSQLite3Statement m_setHash;
+    wxSQLite3Statement m_pathOf;
+};
