@@ -26,11 +26,13 @@ public:
     InstanceLock(const InstanceLock&) = delete;
     InstanceLock& operator=(const InstanceLock&) = delete;
 
-    // False when another process holds the lock for `directory`.
+    // False when another process holds the lock for `directory`. Taking the
+    // lock again for the same folder succeeds.
     bool Acquire(const wxString& directory);
 
 private:
     int m_fd = -1;
+    wxString m_directory;
 };
 
 // ---------------------------------------------------------------------------

@@ -44,6 +44,11 @@ bool InstanceLock::Acquire(const wxString& directory)
     // The lock file sits beside the database. When the folder is not writable
     // the lock cannot be made, but then neither can the database, and opening
     // it reports that to the user.
+    if (m_fd >= 0 && m_directory == directory)
+        return true;
+    if (m_fd >= 0)
+        close(m_fd);
+    m_directory = directory;
     const std::string path = PathBytes(directory + "/.samefold.lock");
     m_fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (m_fd < 0)

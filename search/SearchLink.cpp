@@ -34,7 +34,7 @@ void SearchLink::Report(const std::optional<wxString>& text)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     if (m_window && m_poster)
-        m_poster(text);
+        m_poster(text, shared_from_this());
     m_changed.wait(lock, [this] { return m_released || !m_window; });
     m_ended = true;
     m_changed.notify_all();

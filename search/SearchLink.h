@@ -8,15 +8,18 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 
-class SearchLink final : public Bridge {
+class SearchLink final : public Bridge, public std::enable_shared_from_this<SearchLink> {
 public:
     // Runs on the worker thread with the report text (none when there is no
-    // box to show); it must hand the work to the GUI thread, which calls
-    // Release once it has applied every earlier call and the box is closed.
-    using ReportPoster = std::function<void(const std::optional<wxString>& text)>;
+    // box to show) and the link itself; it must hand the work to the GUI
+    // thread, which calls Release once it has applied every earlier call and
+    // the box is closed. The link must be owned by a shared_ptr.
+    using ReportPoster =
+        std::function<void(const std::optional<wxString>& text, const std::shared_ptr<SearchLink>& link)>;
 
     SearchLink(Bridge* window, ReportPoster poster);
 

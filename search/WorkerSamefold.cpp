@@ -29,6 +29,14 @@ struct WorkerSamefold::Candidate {
     bool hashed = false;
 };
 
+// An earlier file whose start has just been read, kept open for the rest of
+// one step in case its whole content is needed next.
+struct WorkerSamefold::PartRead {
+    wxLongLong row = -1;
+    platform::OpenFile file;
+    Md5 md5;
+};
+
 WorkerSamefold::WorkerSamefold(Bridge* bridge, const wxArrayString& roots, wxSQLite3Database* database,
                                ReportFunction report, DigestMode mode)
     : wxThread(wxTHREAD_DETACHED),
@@ -37,9 +45,9 @@ WorkerSamefold::WorkerSamefold(Bridge* bridge, const wxArrayString& roots, wxSQL
       m_bridge(bridge),
       m_report(std::move(report)),
       m_mode(mode),
-      m_store(database)
+      m_store(new DuplicateStore(database))
 {
-    m_store.ClearFiles();
+    m_store->ClearFiles();
     m_keepGoing = true;
 }
 
@@ -58,7 +66,7 @@ void WorkerSamefold::Abandon()
 
 wxString WorkerSamefold::FindOtherMember(const wxString& path, int group)
 {
-    return m_store.FindOtherMember(path, group);
+    return m_store->FindOtherMember(path, group);
 }
 
 wxThread::ExitCode WorkerSamefold::Entry()
@@ -79,8 +87,8 @@ void WorkerSamefold::OnExit()
     std::optional<wxString> text;
     if (!m_abandoned) {
         try {
-            const int grouped = m_store.CountGroupedFiles();
-            const int groups = m_store.CountGroups();
+            const int grouped = m_store->CountGroupedFiles();
+            const int groups = m_store->CountGroups();
             text = wxString::Format("Search of duplicate files is over.\nFiles with duplicate: %d\n"
                                     "Count of copies all files: %d",
                                     groups, grouped);
@@ -88,6 +96,9 @@ void WorkerSamefold::OnExit()
             wxLogError(_("The search could not be counted: %s"), e.GetMessage());
         }
     }
+    // The report may wait for the user; the statements go first so that the
+    // connection is free of this thread once the report returns.
+    m_store.reset();
     if (m_report)
         m_report(text);
 }
@@ -226,9 +237,10 @@ void WorkerSamefold::HandleOnDemand(platform::OpenFile& file, const wxString& di
     self.prefixState = Candidate::Prefix::Known;
 
     std::vector<Candidate*> matches;
+    PartRead partRead;
     for (Candidate& earlier : sameSize) {
         if (earlier.prefixState == Candidate::Prefix::Unknown)
-            PrefixOfRow(earlier);
+            PrefixOfRow(earlier, partRead);
         if (earlier.prefixState == Candidate::Prefix::Known && std::memcmp(earlier.prefix, self.prefix, 16) == 0)
             matches.push_back(&earlier);
     }
@@ -246,11 +258,11 @@ void WorkerSamefold::HandleOnDemand(platform::OpenFile& file, const wxString& di
     for (Candidate* earlier : matches) {
         if (earlier->hashed)
             continue;
-        const wxString digest = DigestOfRow(earlier->row);
+        const wxString digest = DigestOfRow(earlier->row, &partRead);
         if (m_abandoned)
             return;
         if (!digest.empty())
-            m_store.SetHash(earlier->row, digest);
+            m_store->SetHash(earlier->row, digest);
         earlier->hashed = true;
     }
     wxString digest;
@@ -271,9 +283,9 @@ void WorkerSamefold::HandleOnDemand(platform::OpenFile& file, const wxString& di
 wxLongLong WorkerSamefold::RecordUngrouped(const wxString& hash, const wxString& directory, const wxString& name,
                                            const wxString& created, const wxString& size)
 {
-    if (!m_store.InsertFile(hash, directory, name, created, size))
+    if (!m_store->InsertFile(hash, directory, name, created, size))
         return -1;
-    return m_store.LastInsertId();
+    return m_store->LastInsertId();
 }
 
 wxLongLong WorkerSamefold::Decide(const wxString& digest, const wxString& directory, const wxString& name,
@@ -284,20 +296,20 @@ wxLongLong WorkerSamefold::Decide(const wxString& digest, const wxString& direct
     if (digest.empty())
         return RecordUngrouped(digest, directory, name, created, size);
 
-    const int group = m_store.FindGroup(digest);
+    const int group = m_store->FindGroup(digest);
     if (group == -2)
         return -1;
     if (group == -1)
         return RecordUngrouped(digest, directory, name, created, size);
     if (group == 0) {
         const wxLongLong row = RecordUngrouped(digest, directory, name, created, size);
-        const int made = m_store.MakeGroup(digest);
+        const int made = m_store->MakeGroup(digest);
         if (made != -1)
             m_bridge->AddNewGroup(directory, name, made);
         return row;
     }
-    const bool inserted = m_store.InsertFileInGroup(digest, directory, name, group, created, size);
-    const wxLongLong row = inserted ? m_store.LastInsertId() : wxLongLong(-1);
+    const bool inserted = m_store->InsertFileInGroup(digest, directory, name, group, created, size);
+    const wxLongLong row = inserted ? m_store->LastInsertId() : wxLongLong(-1);
     m_bridge->AddToGroup(directory, name, group);
     return row;
 }
@@ -324,9 +336,18 @@ bool WorkerSamefold::ReadRest(platform::OpenFile& file, Md5& md5)
     }
 }
 
-wxString WorkerSamefold::DigestOfRow(wxLongLong row)
+wxString WorkerSamefold::DigestOfRow(wxLongLong row, PartRead* partRead)
 {
-    const wxString path = m_store.PathOf(row);
+    unsigned char raw[16];
+    if (partRead && partRead->row == row && partRead->file.IsOpen()) {
+        const bool complete = ReadRest(partRead->file, partRead->md5);
+        partRead->file.Close();
+        if (!complete)
+            return wxString();
+        partRead->md5.Finish(raw);
+        return Md5::Hex(raw);
+    }
+    const wxString path = m_store->PathOf(row);
     platform::OpenFile file;
     if (path.empty() || !file.Open(platform::PathBytes(path))) {
         wxLogWarning(_("Cannot open the file \"%s\"."), path);
@@ -335,24 +356,26 @@ wxString WorkerSamefold::DigestOfRow(wxLongLong row)
     Md5 md5;
     if (!ReadRest(file, md5))
         return wxString();
-    unsigned char raw[16];
     md5.Finish(raw);
     return Md5::Hex(raw);
 }
 
-bool WorkerSamefold::PrefixOfRow(Candidate& candidate)
+bool WorkerSamefold::PrefixOfRow(Candidate& candidate, PartRead& partRead)
 {
-    const wxString path = m_store.PathOf(candidate.row);
-    platform::OpenFile file;
+    const wxString path = m_store->PathOf(candidate.row);
     candidate.prefixState = Candidate::Prefix::Unreadable;
-    if (path.empty() || !file.Open(platform::PathBytes(path)))
+    partRead.row = candidate.row;
+    if (path.empty() || !partRead.file.Open(platform::PathBytes(path)))
         return false;
-    const long n = ReadPiece(file, kPrefixSize);
-    if (n < 0)
+    const long n = ReadPiece(partRead.file, kPrefixSize);
+    if (n < 0) {
+        partRead.file.Close();
         return false;
-    Md5 md5;
-    md5.Update(m_buffer.data(), static_cast<std::size_t>(n));
-    md5.Finish(candidate.prefix);
+    }
+    Md5 prefix;
+    prefix.Update(m_buffer.data(), static_cast<std::size_t>(n));
+    prefix.Finish(candidate.prefix);
+    partRead.md5.Update(m_buffer.data(), static_cast<std::size_t>(n));
     candidate.prefixState = Candidate::Prefix::Known;
     return true;
 }

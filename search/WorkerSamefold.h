@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -77,8 +78,12 @@ private:
     // Feeds `md5` with the rest of the file; false on a read error or abandon.
     bool ReadRest(platform::OpenFile& file, Md5& md5);
     long ReadPiece(platform::OpenFile& file, std::size_t size);
-    wxString DigestOfRow(wxLongLong row);
-    bool PrefixOfRow(Candidate& candidate);
+    struct PartRead;
+    // The digest of an earlier file; continues `partRead` when it holds
+    // that file's start, so the start is not read twice.
+    wxString DigestOfRow(wxLongLong row, PartRead* partRead);
+    // Reads an earlier file's start and keeps the file open in `partRead`.
+    bool PrefixOfRow(Candidate& candidate, PartRead& partRead);
 
     std::atomic<bool> m_keepGoing{true};
     wxArrayString m_roots;
@@ -87,7 +92,7 @@ private:
 
     ReportFunction m_report;
     DigestMode m_mode;
-    DuplicateStore m_store;
+    std::unique_ptr<DuplicateStore> m_store;
     std::atomic<bool> m_abandoned{false};
     std::atomic<std::uint64_t> m_bytesRead{0};
     std::vector<unsigned char> m_buffer;

@@ -1,0 +1,35 @@
+#include "app/WxSamefold.h"
+
+#include "mainwindow/Pictures.h"
+#include "mainwindow/WindowsSamefold.h"
+
+#include <wx/image.h>
+
+wxBEGIN_EVENT_TABLE(WxSamefold, wxApp)
+wxEND_EVENT_TABLE()
+
+wxIMPLEMENT_CLASS(WxSamefold, wxApp);
+
+bool WxSamefold::OnInit()
+{
+    // The base class's OnInit is not called: it would parse the command line,
+    // and the program takes no arguments.
+    wxImage::AddHandler(new wxXPMHandler);
+    wxImage::AddHandler(new wxPNGHandler);
+    wxImage::AddHandler(new wxJPEGHandler);
+    wxImage::AddHandler(new wxGIFHandler);
+
+    auto* window = new WindowsSamefold(nullptr, wxID_ANY, "Samefold", wxDefaultPosition, wxSize(800, 600),
+                                       wxCAPTION | wxRESIZE_BORDER | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxMAXIMIZE_BOX |
+                                           wxCLOSE_BOX);
+    SetTopWindow(window);
+    window->SetIcon(WindowIcon());
+    window->Show(true);
+    return true;
+}
+
+int WxSamefold::OnExit()
+{
+    wxApp::OnExit();
+    return 0;
+}

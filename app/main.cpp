@@ -1,0 +1,3 @@
+#include "app/WxSamefold.h"
+
+wxIMPLEMENT_APP(WxSamefold);

@@ -1,0 +1,29 @@
+// The modal About box.
+#pragma once
+
+#include <wx/bitmap.h>
+#include <wx/dialog.h>
+
+class AboutSamefold : public wxDialog {
+public:
+    AboutSamefold();
+    AboutSamefold(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos, const wxSize& size,
+                  long style);
+
+    bool Create(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos, const wxSize& size,
+                long style);
+
+    // Only "samefoldlogo.png" loads anything.
+    static wxBitmap LoadPicture(const wxString& name);
+
+    // The maker's site, shown as the link.
+    static const char* const kSiteLabel;
+    static const char* const kSiteAddress;
+
+private:
+    void CreateControls();
+    void OnCloseClick(wxCommandEvent& event);
+
+    wxDECLARE_DYNAMIC_CLASS(AboutSamefold);
+    wxDECLARE_EVENT_TABLE();
+};

@@ -1,0 +1,168 @@
+#include "dialogs/SelectDisksDialog.h"
+
+#include "mainwindow/Identifiers.h"
+#include "platform/Platform.h"
+
+#include <wx/button.h>
+#include <wx/checklst.h>
+#include <wx/intl.h>
+#include <wx/msgdlg.h>
+#include <wx/sizer.h>
+#include <wx/statline.h>
+
+wxBEGIN_EVENT_TABLE(SelectDisksDialog, wxDialog)
+    EVT_BUTTON(ID_BUTTON_SELECT_ALL, SelectDisksDialog::OnSelectAllClick)
+    EVT_BUTTON(ID_BUTTON_DESELECT_ALL, SelectDisksDialog::OnDeselectAllClick)
+    EVT_BUTTON(ID_BUTTON_START, SelectDisksDialog::OnStartClick)
+    EVT_BUTTON(ID_BUTTON_CANCEL, SelectDisksDialog::OnCancelClick)
+wxEND_EVENT_TABLE()
+
+wxIMPLEMENT_DYNAMIC_CLASS(SelectDisksDialog, wxDialog);
+
+namespace {
+
+wxString& MountTable()
+{
+    static wxString path;
+    return path;
+}
+
+const char* KindText(platform::VolumeKind kind)
+{
+    switch (kind) {
+    case platform::VolumeKind::Floppy:
+        return "Floppy";
+    case platform::VolumeKind::Disk:
+        return "Hard Disk";
+    case platform::VolumeKind::CdRom:
+        return "CD-ROM";
+    case platform::VolumeKind::DvdRom:
+        return "DVD-ROM";
+    case platform::VolumeKind::Network:
+        return "Network Volume";
+    case platform::VolumeKind::Other:
+        break;
+    }
+    return "Other Volume";
+}
+
+}  // namespace
+
+SelectDisksDialog::SelectDisksDialog()
+{
+    InitMembers();
+}
+
+SelectDisksDialog::SelectDisksDialog(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
+                                     const wxSize& size, long style)
+{
+    InitMembers();
+    Create(parent, id, caption, pos, size, style);
+}
+
+void SelectDisksDialog::SetMountTable(const wxString& path)
+{
+    MountTable() = path;
+}
+
+void SelectDisksDialog::InitMembers()
+{
+    m_volumeList = nullptr;
+    m_started = false;
+}
+
+bool SelectDisksDialog::Create(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
+                               const wxSize& size, long style)
+{
+    SetExtraStyle(wxWS_EX_BLOCK_EVENTS);
+    wxDialog::Create(parent, id, caption, pos, size, style, "dialog");
+    CreateControls();
+    if (GetSizer())
+        GetSizer()->SetSizeHints(this);
+    Centre(wxBOTH);
+    return true;
+}
+
+void SelectDisksDialog::CreateControls()
+{
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    SetSizer(top);
+    auto* listRow = new wxBoxSizer(wxHORIZONTAL);
+    top->Add(listRow, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 2);
+    m_volumeList = new wxCheckListBox(this, ID_LISTBOX_VOLUMES, wxDefaultPosition, wxSize(300, 200), 0, nullptr,
+                                      wxLB_SINGLE, wxDefaultValidator, "listBox");
+    listRow->Add(m_volumeList, 0, wxALIGN_CENTER_VERTICAL | wxALL, 0);
+    auto* buttonColumn = new wxBoxSizer(wxVERTICAL);
+    listRow->Add(buttonColumn, 0, wxALL, 3);
+    auto button = [this](int id, const char* label) {
+        return new wxButton(this, id, wxGetTranslation(label), wxDefaultPosition, wxSize(100, -1), 0,
+                            wxDefaultValidator, "button");
+    };
+    buttonColumn->Add(button(ID_BUTTON_SELECT_ALL, "Select All"), 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 2);
+    buttonColumn->Add(button(ID_BUTTON_DESELECT_ALL, "Deselect All"), 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 2);
+    top->Add(new wxStaticLine(this, wxID_STATIC, wxDefaultPosition, wxDefaultSize, wxLI_HORIZONTAL, "staticLine"), 0,
+             wxEXPAND | wxALL, 2);
+    auto* buttonRow = new wxBoxSizer(wxHORIZONTAL);
+    top->Add(buttonRow, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
+    buttonRow->Add(button(ID_BUTTON_START, "Start"), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    buttonRow->Add(button(ID_BUTTON_CANCEL, "Cancel"), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+}
+
+void SelectDisksDialog::ChooseVolumes()
+{
+    m_started = false;
+    m_volumeList->Clear();
+    m_itemVolumes.Clear();
+
+    const std::vector<platform::Volume> volumes = platform::MountedVolumes(MountTable());
+    if (volumes.empty()) {
+        wxMessageBox(wxGetTranslation("ERROR: no mounted volumes?"), wxEmptyString, wxOK | wxCENTRE);
+        return;
+    }
+    wxArrayString items;
+    for (std::size_t i = 0; i < volumes.size(); ++i) {
+        if (!volumes[i].usable)
+            continue;
+        items.Add(wxString::Format("%u: %s, %s", static_cast<unsigned>(i + 1), volumes[i].displayName,
+                                   wxGetTranslation(KindText(volumes[i].kind))));
+        m_itemVolumes.Add(volumes[i].name);
+    }
+    if (!items.empty())
+        m_volumeList->InsertItems(items, 0);
+    ShowModal();
+}
+
+void SelectDisksDialog::OnSelectAllClick(wxCommandEvent&)
+{
+    m_volumeList->DeselectAll();
+    for (unsigned i = 0; i < m_volumeList->GetCount(); ++i)
+        m_volumeList->Check(i, true);
+}
+
+void SelectDisksDialog::OnDeselectAllClick(wxCommandEvent&)
+{
+    m_volumeList->DeselectAll();
+    for (unsigned i = 0; i < m_volumeList->GetCount(); ++i)
+        m_volumeList->Check(i, false);
+}
+
+void SelectDisksDialog::OnStartClick(wxCommandEvent&)
+{
+    wxArrayString roots;
+    for (unsigned i = 0; i < m_volumeList->GetCount(); ++i) {
+        if (m_volumeList->IsChecked(i)) {
+            wxString root = m_itemVolumes[i];
+            root.RemoveLast();
+            roots.Add(root);
+        }
+    }
+    m_chosenVolumes = roots;
+    m_started = true;
+    Close(false);
+}
+
+void SelectDisksDialog::OnCancelClick(wxCommandEvent&)
+{
+    m_started = false;
+    Close(false);
+}

@@ -1,0 +1,46 @@
+// The modal dialog in which the user picks the volumes a search walks.
+#pragma once
+
+#include <wx/arrstr.h>
+#include <wx/dialog.h>
+
+class wxCheckListBox;
+
+class SelectDisksDialog : public wxDialog {
+public:
+    SelectDisksDialog();
+    SelectDisksDialog(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
+                      const wxSize& size, long style);
+
+    bool Create(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos, const wxSize& size,
+                long style);
+
+    // Lists the mounted volumes afresh and shows the dialog modally; returns
+    // at once, after a message, when there is none.
+    void ChooseVolumes();
+    bool WasStarted() const { return m_started; }
+    // Roots of the volumes checked at the last Start, in list order, without
+    // their trailing separator.
+    wxArrayString GetChosenVolumes() const { return m_chosenVolumes; }
+
+    // The mount table the volumes are read from; empty for the system's own.
+    static void SetMountTable(const wxString& path);
+
+private:
+    void InitMembers();
+    void CreateControls();
+
+    void OnSelectAllClick(wxCommandEvent& event);
+    void OnDeselectAllClick(wxCommandEvent& event);
+    void OnStartClick(wxCommandEvent& event);
+    void OnCancelClick(wxCommandEvent& event);
+
+    wxArrayString m_chosenVolumes;
+    bool m_started = false;
+    wxCheckListBox* m_volumeList = nullptr;
+    // The volume name behind each list item, filled with the list.
+    wxArrayString m_itemVolumes;
+
+    wxDECLARE_DYNAMIC_CLASS(SelectDisksDialog);
+    wxDECLARE_EVENT_TABLE();
+};

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Renders the program's pictures from the SVG sources in data/art.
+# Needs rsvg-convert (librsvg2-bin) and ImageMagick; the outputs are committed,
+# so the build itself needs neither.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+art=data/art
+for tool in start pause stop open delete_item delete_copies help; do
+  rsvg-convert -w 60 -h 40 "$art/$tool.svg" -o "data/toolbarico/$tool.png"
+done
+rsvg-convert -w 40 -h 34 "$art/blank.svg" -o data/toolbarico/blank.png
+rsvg-convert -w 64 -h 64 "$art/samefoldlogo.svg" -o data/samefoldlogo.png
+
+# The two compiled-in pictures, as XPM arrays the compiler takes directly.
+xpm() {  # svg size colours symbol output
+  local png
+  png=$(mktemp --suffix=.png)
+  rsvg-convert -w "$2" -h "$2" "$art/$1.svg" -o "$png"
+  /usr/bin/convert "$png" -colors "$3" "xpm:-" |
+    sed -e "s/^static const char \*_\[\] = {/static const char* const $4[] = {/" >"$5"
+  rm -f "$png"
+}
+xpm document 32 150 document_xpm mainwindow/document.xpm
+xpm window_icon 16 161 window_icon_xpm mainwindow/window_icon.xpm

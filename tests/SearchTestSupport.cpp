@@ -1,0 +1,132 @@
+#include "SearchTestSupport.h"
+
+#include "store/DuplicateStore.h"
+
+#include <wx/dir.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/thread.h>
+
+#include <filesystem>
+#include <fstream>
+
+TempDir::TempDir()
+{
+    char pattern[] = "/tmp/samefold-test-XXXXXX";
+    m_path = mkdtemp(pattern);
+}
+
+TempDir::~TempDir()
+{
+    // Byte-wise, so names that are not text go too.
+    std::error_code ignored;
+    std::filesystem::remove_all(std::string(m_path.fn_str()), ignored);
+}
+
+wxString TempDir::Dir(const wxString& relative) const
+{
+    const wxString path = m_path + "/" + relative;
+    std::error_code ignored;
+    std::filesystem::create_directories(std::string(path.fn_str()), ignored);
+    return path;
+}
+
+wxString TempDir::File(const wxString& relative, const std::string& content) const
+{
+    const wxString path = m_path + "/" + relative;
+    std::error_code ignored;
+    std::filesystem::create_directories(std::string(wxPathOnly(path).fn_str()), ignored);
+    std::ofstream out(path.fn_str(), std::ios::binary);
+    out << content;
+    return path;
+}
+
+void RecordingBridge::AddNewGroup(wxString directory, wxString fileName, int groupNumber)
+{
+    const wxString other = worker ? worker->FindOtherMember(directory + "/" + fileName, groupNumber) : wxString();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_calls.push_back(wxString::Format("new %d %s/%s other=%s", groupNumber, directory, fileName, other).ToStdString());
+}
+
+void RecordingBridge::AddToGroup(wxString directory, wxString fileName, int groupNumber)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_calls.push_back(wxString::Format("add %d %s/%s", groupNumber, directory, fileName).ToStdString());
+}
+
+void RecordingBridge::ShowScanning(wxString fullPath)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_calls.push_back(("scan " + fullPath).ToStdString());
+}
+
+void RecordingBridge::SearchFinished()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_calls.push_back("finished");
+}
+
+std::vector<std::string> RecordingBridge::Calls() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_calls;
+}
+
+std::vector<std::string> RecordingBridge::CallsExceptScanning() const
+{
+    std::vector<std::string> calls;
+    for (const std::string& call : Calls())
+        if (call.rfind("scan ", 0) != 0)
+            calls.push_back(call);
+    return calls;
+}
+
+ScratchDatabase::ScratchDatabase()
+{
+    m_path = wxFileName::CreateTempFileName("samefold-search");
+    wxRemoveFile(m_path);
+    m_database.Open(m_path, wxString(), WXSQLITE_OPEN_READWRITE | WXSQLITE_OPEN_CREATE | WXSQLITE_OPEN_FULLMUTEX);
+    DuplicateStore::CreateSchema(m_database);
+}
+
+ScratchDatabase::~ScratchDatabase()
+{
+    m_database.Close();
+    wxRemoveFile(m_path);
+}
+
+std::vector<std::string> ScratchDatabase::Rows()
+{
+    std::vector<std::string> rows;
+    wxSQLite3ResultSet row = m_database.ExecuteQuery("SELECT PATH, ID_COPY, HASH FROM fstat ORDER BY ID");
+    while (row.NextRow())
+        rows.push_back(wxString::Format("%s %d %s", row.GetAsString(0), row.GetInt(1), row.GetAsString(2)).ToStdString());
+    return rows;
+}
+
+SearchOutcome RunSearch(const wxArrayString& roots, WorkerSamefold::DigestMode mode, ScratchDatabase* database)
+{
+    std::unique_ptr<ScratchDatabase> own;
+    if (!database) {
+        own.reset(new ScratchDatabase);
+        database = own.get();
+    }
+    RecordingBridge bridge;
+    SearchOutcome outcome;
+    wxSemaphore done;
+    auto* worker = new WorkerSamefold(
+        &bridge, roots, &database->Get(),
+        [&](const std::optional<wxString>& text) {
+            outcome.report = text;
+            outcome.bytesRead = bridge.worker->BytesRead();
+            done.Post();
+        },
+        mode);
+    bridge.worker = worker;
+    if (worker->Create() != wxTHREAD_NO_ERROR || worker->Run() != wxTHREAD_NO_ERROR)
+        return outcome;
+    done.Wait();
+    outcome.calls = bridge.Calls();
+    outcome.rows = database->Rows();
+    return outcome;
+}

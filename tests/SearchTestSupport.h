@@ -1,0 +1,73 @@
+// Shared by the search and window tests: temporary trees on disk and a
+// search run to its end on a real thread.
+#pragma once
+
+#include "search/Bridge.h"
+#include "search/WorkerSamefold.h"
+
+#include <wx/arrstr.h>
+#include <wx/string.h>
+#include <wx/wxsqlite3.h>
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+// A folder under /tmp removed with everything in it when the object goes.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    const wxString& Path() const { return m_path; }
+    // Creates the file (and its folders) with `content`; returns its path.
+    wxString File(const wxString& relative, const std::string& content) const;
+    wxString Dir(const wxString& relative) const;
+
+private:
+    wxString m_path;
+};
+
+// Records every Bridge call as a line of text, in order.
+class RecordingBridge : public Bridge {
+public:
+    WorkerSamefold* worker = nullptr;
+    void AddNewGroup(wxString directory, wxString fileName, int groupNumber) override;
+    void AddToGroup(wxString directory, wxString fileName, int groupNumber) override;
+    void ShowScanning(wxString fullPath) override;
+    void SearchFinished() override;
+    std::vector<std::string> Calls() const;
+    std::vector<std::string> CallsExceptScanning() const;
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_calls;
+};
+
+struct SearchOutcome {
+    std::vector<std::string> calls;
+    std::optional<wxString> report;
+    // PATH, ID_COPY and HASH of every row, in ID order.
+    std::vector<std::string> rows;
+    std::uint64_t bytesRead = 0;
+};
+
+// A scratch database made the way the program makes it.
+class ScratchDatabase {
+public:
+    ScratchDatabase();
+    ~ScratchDatabase();
+    wxSQLite3Database& Get() { return m_database; }
+    std::vector<std::string> Rows();
+
+private:
+    wxString m_path;
+    wxSQLite3Database m_database;
+};
+
+// Runs one search over `roots` on its own detached thread and waits for its
+// report. `whileRunning` is called on the test thread once the worker runs.
+SearchOutcome RunSearch(const wxArrayString& roots,
+                        WorkerSamefold::DigestMode mode = WorkerSamefold::DigestMode::OnDemand,
+                        ScratchDatabase* database = nullptr);

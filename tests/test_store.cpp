@@ -1,0 +1,154 @@
+// The store against a real SQLite file.
+#include "store/DuplicateStore.h"
+
+#include <gtest/gtest.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/init.h>
+
+namespace {
+
+class StoreTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_path = wxFileName::CreateTempFileName("samefold-store");
+        wxRemoveFile(m_path);
+        m_database.Open(m_path, wxString(), WXSQLITE_OPEN_READWRITE | WXSQLITE_OPEN_CREATE | WXSQLITE_OPEN_FULLMUTEX);
+        DuplicateStore::CreateSchema(m_database);
+    }
+    void TearDown() override
+    {
+        m_store.reset();
+        m_database.Close();
+        wxRemoveFile(m_path);
+    }
+
+    int GroupOf(const wxString& path)
+    {
+        wxSQLite3Statement query = m_database.PrepareStatement("SELECT ID_COPY FROM fstat WHERE PATH = ?");
+        query.Bind(1, path);
+        wxSQLite3ResultSet row = query.ExecuteQuery();
+        return row.NextRow() ? row.GetInt(0) : -100;
+    }
+    int IdOf(const wxString& path)
+    {
+        wxSQLite3Statement query = m_database.PrepareStatement("SELECT ID FROM fstat WHERE PATH = ?");
+        query.Bind(1, path);
+        wxSQLite3ResultSet row = query.ExecuteQuery();
+        return row.NextRow() ? row.GetInt(0) : -100;
+    }
+
+    wxInitializer m_init;
+    wxString m_path;
+    wxSQLite3Database m_database;
+    std::unique_ptr<DuplicateStore> m_store{new DuplicateStore(&m_database)};
+};
+
+const wxString kDigest = "0123456789abcdef0123456789abcdef";
+const wxString kOther = "fedcba9876543210fedcba9876543210";
+
+}  // namespace
+
+TEST(StoreSchema, CreationStatementIsTheNinePiecesJoinedBy28Spaces)
+{
+    const wxString statement = DuplicateStore::CreationStatement();
+    EXPECT_EQ(417u, statement.length());
+    const wxString gap(' ', 28);
+    EXPECT_TRUE(statement.StartsWith("CREATE TABLE \"fstat\"" + gap + "(" + gap +
+                                     "\"ID\" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT," + gap));
+    EXPECT_TRUE(statement.EndsWith("\"SIZE\" TEXT NOT NULL" + gap + ")"));
+    EXPECT_FALSE(statement.Contains(wxString(' ', 29)));
+    EXPECT_FALSE(statement.Contains(";"));
+}
+
+TEST_F(StoreTest, EmptyTableAnswers)
+{
+    EXPECT_EQ(0, m_store->CountGroups());
+    EXPECT_EQ(0, m_store->CountGroupedFiles());
+    EXPECT_EQ(-1, m_store->FindGroup(kDigest));
+    EXPECT_EQ(1, m_store->MakeGroup(kDigest));
+    EXPECT_EQ("", m_store->FindOtherMember("/a", 1));
+    wxString created, size;
+    EXPECT_FALSE(m_store->FindDetails("/a", created, size));
+}
+
+TEST_F(StoreTest, ThreeCopiesFoundAsABC)
+{
+    ASSERT_TRUE(m_store->InsertFile(kDigest, "/d1", "A", "2010-Jan-30 14:05:09", "10"));
+    EXPECT_EQ(0, m_store->FindGroup(kDigest));
+    EXPECT_EQ(0, GroupOf("/d1/A"));
+
+    ASSERT_TRUE(m_store->InsertFile(kDigest, "/d2", "B", "...", "10"));
+    EXPECT_EQ(1, m_store->MakeGroup(kDigest));
+    EXPECT_EQ(1, GroupOf("/d1/A"));
+    EXPECT_EQ(1, GroupOf("/d2/B"));
+    EXPECT_EQ("/d1/A", m_store->FindOtherMember("/d2/B", 1));
+
+    EXPECT_EQ(1, m_store->FindGroup(kDigest));
+    ASSERT_TRUE(m_store->InsertFileInGroup(kDigest, "/d3", "C", 1, "...", "10"));
+    EXPECT_EQ(1, GroupOf("/d3/C"));
+    EXPECT_EQ(1, GroupOf("/d1/A"));
+    EXPECT_EQ(1, m_store->CountGroups());
+    EXPECT_EQ(3, m_store->CountGroupedFiles());
+
+    wxString created, size;
+    ASSERT_TRUE(m_store->FindDetails("/d1/A", created, size));
+    EXPECT_EQ("2010-Jan-30 14:05:09", created);
+    EXPECT_EQ("10", size);
+}
+
+TEST_F(StoreTest, GroupNumbersRestartPerSearchWhileIdsKeepRising)
+{
+    m_store->InsertFile(kDigest, "/d", "a1", "...", "1");
+    m_store->InsertFile(kDigest, "/d", "a2", "...", "1");
+    EXPECT_EQ(1, m_store->MakeGroup(kDigest));
+    m_store->InsertFile(kOther, "/d", "b1", "...", "2");
+    m_store->InsertFile(kOther, "/d", "b2", "...", "2");
+    EXPECT_EQ(2, m_store->MakeGroup(kOther));
+    const int lastId = IdOf("/d/b2");
+
+    ASSERT_TRUE(m_store->ClearFiles());
+    EXPECT_EQ(0, m_store->CountGroups());
+    m_store->InsertFile(kOther, "/e", "c1", "...", "2");
+    m_store->InsertFile(kOther, "/e", "c2", "...", "2");
+    EXPECT_EQ(1, m_store->MakeGroup(kOther));
+    EXPECT_GT(IdOf("/e/c1"), lastId);
+}
+
+TEST_F(StoreTest, PathsWithQuotesAndPercentSignsSurvive)
+{
+    const wxString names[] = {"it's \"quoted\"", "100% _x_ %s %d", "semi;colon -- '); DROP TABLE fstat; --"};
+    for (const wxString& name : names)
+        ASSERT_TRUE(m_store->InsertFile(kDigest, "/dir'\"%", name, "...", "5")) << name;
+    EXPECT_EQ(1, m_store->MakeGroup(kDigest));
+    for (const wxString& name : names) {
+        wxString created, size;
+        EXPECT_TRUE(m_store->FindDetails("/dir'\"%/" + name, created, size)) << name;
+        EXPECT_EQ(1, GroupOf("/dir'\"%/" + name)) << name;
+    }
+    // A LIKE-style wildcard must not match other rows.
+    wxString created, size;
+    EXPECT_FALSE(m_store->FindDetails("/dir'\"%/%", created, size));
+    EXPECT_EQ("/dir'\"%/" + names[0], m_store->FindOtherMember("/dir'\"%/" + names[1], 1));
+}
+
+TEST_F(StoreTest, DeferredDigestIsFilledIn)
+{
+    ASSERT_TRUE(m_store->InsertFile("", "/d", "late", "...", "3"));
+    const wxLongLong id = m_store->LastInsertId();
+    EXPECT_EQ("/d/late", m_store->PathOf(id));
+    EXPECT_EQ(-1, m_store->FindGroup(kDigest));
+    ASSERT_TRUE(m_store->SetHash(id, kDigest));
+    EXPECT_EQ(0, m_store->FindGroup(kDigest));
+}
+
+TEST_F(StoreTest, FailuresBecomeResultCodes)
+{
+    m_database.ExecuteUpdate("DROP TABLE fstat");
+    EXPECT_EQ(-2, m_store->FindGroup(kDigest));
+    EXPECT_FALSE(m_store->InsertFile(kDigest, "/d", "x", "...", "1"));
+    EXPECT_FALSE(m_store->ClearFiles());
+    EXPECT_THROW(m_store->CountGroups(), wxSQLite3Exception);
+    EXPECT_THROW(m_store->FindOtherMember("/d/x", 1), wxSQLite3Exception);
+}
