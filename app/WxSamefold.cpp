@@ -4,6 +4,9 @@
 #include "mainwindow/WindowsSamefold.h"
 
 #include <wx/image.h>
+#include <wx/wxsqlite3.h>
+
+#include <cstdio>
 
 wxBEGIN_EVENT_TABLE(WxSamefold, wxApp)
 wxEND_EVENT_TABLE()
@@ -32,4 +35,15 @@ int WxSamefold::OnExit()
 {
     wxApp::OnExit();
     return 0;
+}
+
+void WxSamefold::OnUnhandledException()
+{
+    try {
+        throw;
+    } catch (const wxSQLite3Exception& e) {
+        std::fprintf(stderr, "samefold: %s\n", static_cast<const char*>(e.GetMessage().utf8_str()));
+    } catch (...) {
+        wxApp::OnUnhandledException();
+    }
 }

@@ -7,6 +7,9 @@ class WxSamefold : public wxApp {
 public:
     bool OnInit() override;
     int OnExit() override;
+    // A store error during start-up ends the program with status -1; this
+    // says why on the terminal, without a box.
+    void OnUnhandledException() override;
 
 private:
     wxDECLARE_CLASS(WxSamefold);

@@ -96,7 +96,12 @@ WindowsSamefold::~WindowsSamefold()
     // connection; it is left to the end of the process rather than pulled
     // from under the thread.
     if (m_database && (!m_link || m_link->WaitUntilEnded(std::chrono::milliseconds(0)))) {
-        m_database->Close();
+        try {
+            if (m_database->IsOpen())
+                m_database->Close();
+        } catch (const wxSQLite3Exception& e) {
+            wxLogDebug("closing the database: %s", e.GetMessage());
+        }
         delete m_database;
     }
 }

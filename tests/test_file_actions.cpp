@@ -1,1 +1,1 @@
-// placeholder
+// later

@@ -1,1 +1,286 @@
-// placeholder
+// Start-up and the main window as the user first sees it.
+#include "WindowFixture.h"
+
+#include <wx/filefn.h>
+#include <wx/log.h>
+#include <wx/splitter.h>
+#include <wx/textctrl.h>
+#include <wx/utils.h>
+#include <wx/wxsqlite3.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+namespace {
+
+std::vector<std::string> MenuLabels(const wxMenu* menu)
+{
+    std::vector<std::string> labels;
+    for (const wxMenuItem* item : menu->GetMenuItems())
+        labels.push_back(item->IsSeparator() ? "-" : item->GetItemLabel().ToStdString());
+    return labels;
+}
+
+}  // namespace
+
+TEST_F(WindowTest, FreshWindowHasItsMenusToolsAndIdleState)
+{
+    const wxMenuBar* bar = m_window->GetMenuBar();
+    ASSERT_EQ(3u, bar->GetMenuCount());
+    EXPECT_EQ("File", bar->GetMenuLabelText(0));
+    EXPECT_EQ("Search", bar->GetMenuLabelText(1));
+    EXPECT_EQ("Help", bar->GetMenuLabelText(2));
+    EXPECT_EQ((std::vector<std::string>{"Open File", "Delete File", "Delete Copies", "-", "Quit\tAlt+F4"}),
+              MenuLabels(bar->GetMenu(0)));
+    EXPECT_EQ((std::vector<std::string>{"Start Search", "Pause Search", "Stop Search"}), MenuLabels(bar->GetMenu(1)));
+    EXPECT_EQ((std::vector<std::string>{"Help\tF1", "-", "About"}), MenuLabels(bar->GetMenu(2)));
+
+    const wxToolBar* tools = m_window->GetToolBar();
+    ASSERT_EQ(9u, tools->GetToolsCount());
+    std::vector<std::string> labels;
+    for (size_t i = 0; i < tools->GetToolsCount(); ++i) {
+        const wxToolBarToolBase* tool = tools->GetToolByPos(static_cast<int>(i));
+        labels.push_back(tool->IsSeparator() ? "-" : tool->GetLabel().ToStdString());
+    }
+    EXPECT_EQ((std::vector<std::string>{"Start", "Pause", "Stop", "-", "Open", "Delete", "Del Copies", "-", "Help"}),
+              labels);
+    for (int id : {ID_TOOL_OPEN, ID_TOOL_DELETE, ID_TOOL_DELETE_COPIES, ID_TOOL_HELP})
+        EXPECT_TRUE(tools->GetToolEnabled(id)) << id;
+
+    EXPECT_EQ("Spt", SearchCommands());
+    EXPECT_FALSE(Tree()->IsShown());
+    EXPECT_FALSE(Find<wxTextCtrl>(ID_LOG_TEXT)->IsShown());
+    EXPECT_EQ("", m_window->GetStatusBar()->GetStatusText(0));
+    for (int id : {ID_TOOL_START, ID_TOOL_HELP})
+        EXPECT_TRUE(tools->FindById(id)->GetNormalBitmap().IsOk());
+}
+
+TEST_F(WindowTest, LoadPictureKnowsOnlyItsOwnNamesInTheirOwnCase)
+{
+    EXPECT_TRUE(WindowsSamefold::LoadPicture("toolbarico/start.png").IsOk());
+    EXPECT_TRUE(WindowsSamefold::LoadPicture("samefoldlogo.png").IsOk());
+    EXPECT_FALSE(WindowsSamefold::LoadPicture("toolbarico/Start.png").IsOk());
+    EXPECT_FALSE(WindowsSamefold::LoadPicture("SameFoldLogo.png").IsOk());
+    EXPECT_FALSE(WindowsSamefold::LoadPicture("toolbarico/other.png").IsOk());
+}
+
+TEST_F(WindowTest, DetailsPanelIsPinnedAt90PixelsAfterAPaint)
+{
+    auto* splitter = Find<wxSplitterWindow>(ID_HSPLITTER);
+    ASSERT_TRUE(splitter);
+    EXPECT_EQ("hSplitter", splitter->GetName());
+    m_window->SetSize(wxSize(900, 700));
+    splitter->SetSashPosition(40, true);
+    // A real paint of the frame, as the toolkit sends it.
+    m_window->Refresh();
+    m_window->Update();
+    Pump(100);
+    EXPECT_EQ(splitter->GetSize().GetHeight() - 90, splitter->GetSashPosition());
+    EXPECT_EQ(90, Find<wxWindow>(ID_DETAILS_PANEL)->GetSize().GetHeight());
+}
+
+TEST_F(WindowTest, MessagesLoggedLaterGoToTheHiddenLogAndOpenNoBox)
+{
+    wxLogError("Cannot read the folder \"/nowhere\".");
+    wxLogWarning("A warning for the log.");
+    Pump(50);
+    const wxTextCtrl* log = Find<wxTextCtrl>(ID_LOG_TEXT);
+    EXPECT_TRUE(log->GetValue().Contains("/nowhere")) << log->GetValue();
+    EXPECT_FALSE(log->IsShown());
+}
+
+TEST_F(WindowTest, StartsWithAFreshDatabaseInTheProgramFolder)
+{
+    const wxString dbPath = m_programDir.Path() + "/cfconfig.db";
+    ASSERT_TRUE(wxFileExists(dbPath));
+    Command(ID_QUIT);
+    ASSERT_TRUE(PumpUntil([this] { return !WindowAlive(); }));
+
+    // Rows left by an earlier run never carry over.
+    {
+        wxSQLite3Database old;
+        old.Open(dbPath);
+        old.ExecuteUpdate("INSERT INTO fstat VALUES (NULL, 'h', '/old/path', 0, '...', '1')");
+    }
+    const wxString elsewhere = wxGetCwd();
+    wxSetWorkingDirectory("/");
+    OpenWindow();
+    EXPECT_EQ(m_programDir.Path(), wxGetCwd()) << "the program folder becomes the working folder";
+    wxSQLite3Database fresh;
+    fresh.Open(dbPath);
+    EXPECT_EQ(0, fresh.ExecuteScalar("SELECT count(*) FROM fstat"));
+    wxSetWorkingDirectory(elsewhere);
+}
+
+TEST_F(WindowTest, DatabaseThatCannotBeOpenedShowsTheMessageAndEndsTheWindow)
+{
+    Command(ID_QUIT);
+    ASSERT_TRUE(PumpUntil([this] { return !WindowAlive(); }));
+    // A folder where the file should be: it is not removed and cannot be opened.
+    const wxString dbPath = m_programDir.Path() + "/cfconfig.db";
+    wxRemoveFile(dbPath);
+    ASSERT_TRUE(wxMkdir(dbPath));
+    wxTEST_DIALOG(OpenWindow(), ExpectMessage("Sorry, but programm can't loadded. We have problem with database. May "
+                                              "be this programm already running.",
+                                              "Message", wxOK));
+    EXPECT_FALSE(m_window->DatabaseOpened());
+    EXPECT_TRUE(PumpUntil([this] { return !WindowAlive(); }));
+    wxRmdir(dbPath);
+}
+
+class WindowWithoutDataTest : public WindowTest {
+protected:
+    bool WithProgramData() const override { return false; }
+};
+
+TEST_F(WindowWithoutDataTest, MissingPicturesLeaveSevenLabelledToolsAndNoBox)
+{
+    const wxToolBar* tools = m_window->GetToolBar();
+    int labelled = 0;
+    for (size_t i = 0; i < tools->GetToolsCount(); ++i) {
+        const wxToolBarToolBase* tool = tools->GetToolByPos(static_cast<int>(i));
+        if (!tool->IsSeparator() && !tool->GetLabel().empty())
+            ++labelled;
+    }
+    EXPECT_EQ(7, labelled);
+    Pump(50);
+}
+
+// ---------------------------------------------------------------------------
+// Whole program runs.
+
+namespace {
+
+// The program copied into a folder of its own, as an installed copy would be.
+class InstalledCopy {
+public:
+    InstalledCopy()
+    {
+        chmod(m_dir.Path().fn_str(), 0755);
+        std::filesystem::copy_file(SAMEFOLD_EXECUTABLE, (m_dir.Path() + "/samefold").ToStdString());
+    }
+    wxString Executable() const { return m_dir.Path() + "/samefold"; }
+    wxString Folder() const { return m_dir.Path(); }
+
+    // Starts it, optionally as an unprivileged user; returns the process id.
+    pid_t Start(bool unprivileged = false) const
+    {
+        const std::string program = Executable().ToStdString();
+        // The display's key file is the test user's; the other user gets a copy.
+        const std::string key = "/tmp/samefold-xauth-" + std::to_string(getpid());
+        if (unprivileged && getenv("XAUTHORITY")) {
+            std::filesystem::copy_file(getenv("XAUTHORITY"), key, std::filesystem::copy_options::overwrite_existing);
+            chown(key.c_str(), 65534, 65534);
+        }
+        const pid_t child = fork();
+        if (child == 0) {
+            if (unprivileged) {
+                setenv("XAUTHORITY", key.c_str(), 1);
+                if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+                    _exit(3);
+            }
+            execl(program.c_str(), program.c_str(), "--ignored-argument", static_cast<char*>(nullptr));
+            _exit(4);
+        }
+        return child;
+    }
+
+private:
+    TempDir m_dir;
+};
+
+// Exit status of a child, or -1000 if it is still running after the wait.
+int WaitFor(pid_t child, int milliseconds)
+{
+    for (int waited = 0; waited < milliseconds; waited += 20) {
+        int status = 0;
+        if (waitpid(child, &status, WNOHANG) == child)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -2000;
+        wxMilliSleep(20);
+    }
+    return -1000;
+}
+
+// Sizes of the shown windows other than the screen itself and the
+// toolkit's 1 x 1 helpers.
+std::vector<wxSize> VisibleWindowSizes()
+{
+    std::vector<wxSize> sizes;
+    wxArrayString ids, ignored;
+    wxExecute("xdotool search --onlyvisible --name .*", ids, ignored, wxEXEC_SYNC);
+    for (const wxString& id : ids) {
+        wxArrayString lines;
+        wxExecute("xdotool getwindowgeometry --shell " + id, lines, ignored, wxEXEC_SYNC);
+        long width = 0, height = 0;
+        for (const wxString& line : lines) {
+            if (line.StartsWith("WIDTH="))
+                line.AfterFirst('=').ToLong(&width);
+            if (line.StartsWith("HEIGHT="))
+                line.AfterFirst('=').ToLong(&height);
+        }
+        if (width > 1 && height > 1 && width < 1280)
+            sizes.push_back(wxSize(width, height));
+    }
+    return sizes;
+}
+
+bool WaitForTable(const wxString& dbPath)
+{
+    for (int i = 0; i < 250; ++i) {
+        if (wxFileExists(dbPath)) {
+            try {
+                wxSQLite3Database db;
+                db.Open(dbPath, wxString(), WXSQLITE_OPEN_READONLY);
+                if (db.TableExists("fstat"))
+                    return true;
+            } catch (const wxSQLite3Exception&) {
+            }
+        }
+        wxMilliSleep(20);
+    }
+    return false;
+}
+
+}  // namespace
+
+TEST(Program, SecondCopyEndsAtOnceAndLeavesTheFirstCopysDatabase)
+{
+    InstalledCopy copy;
+    const wxString dbPath = copy.Folder() + "/cfconfig.db";
+    const pid_t first = copy.Start();
+    ASSERT_TRUE(WaitForTable(dbPath));
+    struct stat before;
+    ASSERT_EQ(0, stat(dbPath.fn_str(), &before));
+
+    const pid_t second = copy.Start();
+    EXPECT_EQ(255, WaitFor(second, 10000)) << "exit status -1";
+
+    struct stat after;
+    ASSERT_EQ(0, stat(dbPath.fn_str(), &after));
+    EXPECT_EQ(before.st_ino, after.st_ino);
+    EXPECT_EQ(-1000, WaitFor(first, 10)) << "the first copy still runs";
+    kill(first, SIGTERM);
+    WaitFor(first, 5000);
+}
+
+TEST(Program, UnwritableProgramFolderShowsTheDatabaseMessageAndNoSearch)
+{
+    InstalledCopy copy;
+    const pid_t child = copy.Start(true);
+    // The message box waits for the user; the main window never appears.
+    std::vector<wxSize> windows;
+    for (int i = 0; i < 250 && windows.empty(); ++i) {
+        windows = VisibleWindowSizes();
+        wxMilliSleep(20);
+    }
+    ASSERT_EQ(1u, windows.size());
+    EXPECT_LT(windows[0].GetWidth(), 700) << "a message box, not the 800 x 600 window";
+    EXPECT_EQ(-1000, WaitFor(child, 10));
+    EXPECT_FALSE(wxFileExists(copy.Folder() + "/cfconfig.db"));
+    kill(child, SIGTERM);
+    WaitFor(child, 5000);
+}
