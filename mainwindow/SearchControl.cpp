@@ -60,6 +60,8 @@ void WindowsSamefold::RunPosted()
         if (m_posted->queued)
             CallAfter(&WindowsSamefold::RunPosted);
     }
+    if (m_closing)
+        return;
     wxWindowUpdateLocker freeze(m_treeCtrl);
     for (auto& work : batch)
         work();
@@ -147,7 +149,8 @@ void WindowsSamefold::ApplyScanningText()
         path = m_scanning->latest;
         m_scanning->queued = false;
     }
-    m_statusBar->SetStatusText("Scanning: " + path, 0);
+    if (!m_closing)
+        m_statusBar->SetStatusText("Scanning: " + path, 0);
 }
 
 void WindowsSamefold::SearchFinished()
@@ -165,7 +168,7 @@ void WindowsSamefold::ShowReport(const std::optional<wxString>& text, std::share
 {
     // Runs after every earlier report of the search has been applied, so the
     // window is idle before the box appears.
-    if (text) {
+    if (text && !m_closing) {
         wxMessageDialog box(nullptr, *text, "Result", wxOK | wxICON_INFORMATION);
         box.ShowModal();
     }
@@ -185,6 +188,7 @@ void WindowsSamefold::OnQuit(wxCommandEvent&)
 
 void WindowsSamefold::CloseWindow()
 {
+    m_closing = true;
     StopWorkerForClose();
     Show(false);
     Destroy();

@@ -137,6 +137,9 @@ private:
     // The GUI thread's own statements (the details query).
     std::unique_ptr<DuplicateStore> m_store;
     bool m_databaseOpened = false;
+    // Set once the window is closing; work queued for it is dropped, since
+    // the window lives on until the toolkit deletes it when idle.
+    bool m_closing = false;
     // Worker thread writes, GUI thread reads: only the latest path is shown,
     // however many arrive between two repaints.
     struct ScanningText;

@@ -1,1 +1,201 @@
-// later
+// A search driven from the window: the volume dialog, Start, Pause, Stop,
+// the live tree and the "Result" box.
+#include "WindowFixture.h"
+
+#include <wx/checklst.h>
+#include <wx/imaglist.h>
+#include <wx/sizer.h>
+
+namespace {
+
+// Many files in one folder keep a search busy long enough to act on it.
+void ManyFiles(const TempDir& dir, const wxString& folder, int count)
+{
+    for (int i = 0; i < count; ++i)
+        dir.File(wxString::Format("%s/f%04d", folder, i), std::to_string(i % 50));
+}
+
+}  // namespace
+
+TEST_F(WindowTest, SearchShowsGroupsInWalkOrderAndReports)
+{
+    const wxString root = m_volumes.Path();
+    // One folder level per step, so the order does not depend on how the
+    // file system lists a folder.
+    m_volumes.File("a.txt", "first content");
+    m_volumes.File("sub/b.doc", "first content");
+    m_volumes.File("sub/one", "second");
+    m_volumes.File("sub/deeper/c.txt", "first content");
+    m_volumes.File("sub/deeper/more/two", "second");
+
+    SearchAndWait(Report(2, 5));
+    EXPECT_EQ((std::vector<std::string>{
+                  "b.doc",
+                  "  " + (root + "/sub/b.doc").ToStdString(),
+                  "  " + (root + "/a.txt").ToStdString(),
+                  "  " + (root + "/sub/deeper/c.txt").ToStdString(),
+                  "two",
+                  "  " + (root + "/sub/deeper/more/two").ToStdString(),
+                  "  " + (root + "/sub/one").ToStdString(),
+              }),
+              TreeLines());
+    EXPECT_EQ("Spt", SearchCommands());
+    EXPECT_TRUE(Tree()->IsShown());
+    EXPECT_EQ("Scanning: " + root + "/sub/deeper/more/two", m_window->GetStatusBar()->GetStatusText(0))
+        << "the last path stays";
+
+    // The new group's picture comes from the second file's extension, for
+    // all three of its first nodes; a later member keeps its own.
+    wxTreeCtrl* tree = Tree();
+    wxTreeItemIdValue cookie;
+    const wxTreeItemId group = tree->GetFirstChild(tree->GetRootItem(), cookie);
+    wxTreeItemIdValue inner;
+    const wxTreeItemId first = tree->GetFirstChild(group, inner);
+    const wxTreeItemId second = tree->GetNextChild(group, inner);
+    const wxTreeItemId third = tree->GetNextChild(group, inner);
+    EXPECT_EQ(tree->GetItemImage(group), tree->GetItemImage(first));
+    EXPECT_EQ(tree->GetItemImage(group), tree->GetItemImage(second));
+    EXPECT_NE(tree->GetItemImage(group), tree->GetItemImage(third)) << "doc and txt pictures differ";
+    EXPECT_NE(0, tree->GetItemImage(group)) << "the desktop knows a picture for .doc";
+}
+
+TEST_F(WindowTest, CancelledDialogChangesNothing)
+{
+    wxTEST_DIALOG(Command(ID_START_SEARCH), ExpectDialog<SelectDisksDialog>([](SelectDisksDialog* dialog) {
+                      dialog->ProcessWindowEvent(*MakeButtonEvent(dialog, ID_BUTTON_SELECT_ALL));
+                      dialog->ProcessWindowEvent(*MakeButtonEvent(dialog, ID_BUTTON_CANCEL));
+                  }));
+    EXPECT_EQ("Spt", SearchCommands());
+    EXPECT_FALSE(Tree()->IsShown());
+}
+
+TEST_F(WindowTest, VolumeListNumbersAroundAnUnusableVolume)
+{
+    const wxString second = m_volumes.Dir("second");
+    m_volumes.File("second/p1", "pair");
+    m_volumes.File("second/p2", "pair");
+    m_volumes.File("elsewhere/q1", "other pair");
+    m_volumes.File("elsewhere/q2", "other pair");
+    SetVolumes({m_volumes.Dir("elsewhere"), "/nonexistent/samefold-volume", second});
+    wxArrayString items;
+    wxTEST_DIALOG(Command(ID_START_SEARCH), ExpectDialog<SelectDisksDialog>([&](SelectDisksDialog* dialog) {
+                      auto* list = wxDynamicCast(dialog->FindWindow(ID_LISTBOX_VOLUMES), wxCheckListBox);
+                      items = list->GetStrings();
+                      list->Check(1, true);
+                      dialog->ProcessWindowEvent(*MakeButtonEvent(dialog, ID_BUTTON_START));
+                  }));
+    ASSERT_EQ(2u, items.size());
+    EXPECT_EQ("1: " + m_volumes.Path() + "/elsewhere, Other Volume", items[0]);
+    EXPECT_EQ("3: " + second + ", Other Volume", items[1]);
+    // Only the volume checked is walked.
+    bool reported = false;
+    wxTEST_DIALOG(PumpUntil([&] { return reported; }),
+                  ExpectDialog<wxMessageDialog>([&](wxMessageDialog* box) {
+                      EXPECT_EQ(Report(1, 2), box->GetMessage().ToStdString());
+                      reported = true;
+                  }, wxID_OK));
+    const std::vector<std::string> lines = TreeLines();
+    ASSERT_EQ(3u, lines.size());
+    for (int i : {1, 2})
+        EXPECT_EQ(0u, lines[i].find("  " + second.ToStdString() + "/p")) << lines[i];
+}
+
+TEST_F(WindowTest, NoMountedVolumeSaysSoAndStartsNothing)
+{
+    SetVolumes({});
+    wxTEST_DIALOG(Command(ID_START_SEARCH), ExpectMessage("ERROR: no mounted volumes?", "", wxOK | wxICON_INFORMATION));
+    EXPECT_EQ("Spt", SearchCommands());
+}
+
+TEST_F(WindowTest, PauseStartStopFollowTheEnableTable)
+{
+    ManyFiles(m_volumes, ".", 3000);
+    StartSearchOfAllVolumes();
+    EXPECT_EQ("sPT", SearchCommands());
+    // At once: a search of a few thousand small files is over in moments.
+    Command(ID_PAUSE_SEARCH);
+    EXPECT_EQ("SpT", SearchCommands());
+
+    // Paused: the status text stops moving.
+    Pump(200);
+    const wxString heldAt = m_window->GetStatusBar()->GetStatusText(0);
+    Pump(200);
+    EXPECT_EQ(heldAt, m_window->GetStatusBar()->GetStatusText(0));
+
+    // Start resumes the same search; the volume dialog would fail the test.
+    Command(ID_START_SEARCH);
+    EXPECT_EQ("sPT", SearchCommands());
+
+    Command(ID_STOP_SEARCH);
+    EXPECT_EQ("spT", SearchCommands());
+    bool reported = false;
+    wxTEST_DIALOG(PumpUntil([&] { return reported; }),
+                  ExpectDialog<wxMessageDialog>([&](wxMessageDialog* box) {
+                      EXPECT_EQ("Result", box->GetTitle());
+                      reported = true;
+                  }, wxID_OK));
+    EXPECT_TRUE(reported);
+    EXPECT_EQ("Spt", SearchCommands());
+}
+
+TEST_F(WindowTest, StopWhilePausedStillEndsTheSearch)
+{
+    ManyFiles(m_volumes, ".", 3000);
+    m_volumes.File("sub/never", "0");
+    // Paused before it can have got far; it stops between two files of the
+    // root folder, which it has entered by the time Stop comes.
+    StartSearchOfAllVolumes();
+    Command(ID_PAUSE_SEARCH);
+    Pump(300);
+    Command(ID_STOP_SEARCH);
+    bool reported = false;
+    wxTEST_DIALOG(PumpUntil([&] { return reported; }),
+                  ExpectDialog<wxMessageDialog>([&](wxMessageDialog* box) {
+                      // The folder being walked is finished, nothing deeper.
+                      EXPECT_EQ(Report(50, 3000), box->GetMessage().ToStdString());
+                      reported = true;
+                  }, wxID_OK));
+    EXPECT_TRUE(reported);
+    EXPECT_EQ("Spt", SearchCommands());
+}
+
+TEST_F(WindowTest, SearchWithoutCopiesReportsZeros)
+{
+    m_volumes.File("a", "1");
+    m_volumes.File("b", "2");
+    SearchAndWait(Report(0, 0));
+    EXPECT_TRUE(TreeLines().empty());
+}
+
+TEST_F(WindowTest, SecondSearchStartsFromAnEmptyTreeAndReusesGroupOne)
+{
+    m_volumes.File("x1", "pair");
+    m_volumes.File("x2", "pair");
+    SearchAndWait(Report(1, 2));
+    ASSERT_EQ(3u, TreeLines().size());
+    m_volumes.File("x3", "pair");
+    SearchAndWait(Report(1, 3));
+    const std::vector<std::string> lines = TreeLines();
+    ASSERT_EQ(4u, lines.size()) << "the third file joins the new group 1";
+    EXPECT_EQ(1, std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l[0] != ' '; }));
+}
+
+class ClosingTest : public WindowTest, public ::testing::WithParamInterface<int> {};
+
+// 0: running, 1: paused, 2: stopping, 3: waiting for its "Result" box.
+TEST_P(ClosingTest, ClosingDuringASearchEndsPromptly)
+{
+    ManyFiles(m_volumes, "big", GetParam() == 3 ? 3 : 3000);
+    StartSearchOfAllVolumes();
+    if (GetParam() == 1)
+        Command(ID_PAUSE_SEARCH);
+    if (GetParam() == 2)
+        Command(ID_STOP_SEARCH);
+    if (GetParam() == 3)
+        wxMilliSleep(300);  // the small search ends and waits for its box, unseen
+    Command(ID_QUIT);
+    EXPECT_TRUE(PumpUntil([this] { return !WindowAlive(); }, 3000));
+    Pump(100);
+}
+
+INSTANTIATE_TEST_SUITE_P(States, ClosingTest, ::testing::Values(0, 1, 2, 3));
