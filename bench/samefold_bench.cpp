@@ -1,6 +1,7 @@
 // Runs one real search over the folders named on the command line, exactly as
 // the program does, and prints what it found and what it cost:
 //   samefold-bench [--db FILE] [--plain] DIR...
+#include "platform/Platform.h"
 #include "search/Bridge.h"
 #include "search/WorkerSamefold.h"
 #include "store/DuplicateStore.h"
@@ -17,6 +18,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <future>
+#include <memory>
 
 namespace {
 
@@ -73,14 +76,17 @@ int main(int argc, char** argv)
     DuplicateStore::CreateSchema(database);
 
     CountingBridge bridge;
-    wxSemaphore done;
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> finished = done->get_future();
     std::uint64_t bytesRead = 0;
+    std::uint64_t thread = 0;
     wxStopWatch watch;
     auto* worker = new WorkerSamefold(
         &bridge, roots, &database,
-        [&](const std::optional<wxString>&) {
+        [&bytesRead, &bridge, &thread, done](const std::optional<wxString>&) {
+            thread = platform::CurrentThreadId();
             bytesRead = bridge.worker->BytesRead();
-            done.Post();
+            done->set_value();
         },
         mode);
     bridge.worker = worker;
@@ -88,9 +94,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot start the search thread\n");
         return 1;
     }
-    done.Wait();
+    finished.wait();
     const double seconds = watch.Time() / 1000.0;
-    wxThread::Sleep(50);  // let the detached thread finish deleting itself
+    platform::WaitForThreadExit(thread, 5000);
 
     DuplicateStore store(&database);
     const int files = database.ExecuteScalar("SELECT count(*) FROM fstat");

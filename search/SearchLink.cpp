@@ -1,5 +1,9 @@
 #include "search/SearchLink.h"
 
+#include "platform/Platform.h"
+
+#include <algorithm>
+
 SearchLink::SearchLink(Bridge* window, ReportPoster poster) : m_window(window), m_poster(std::move(poster)) {}
 
 void SearchLink::AddNewGroup(wxString directory, wxString fileName, int groupNumber)
@@ -33,6 +37,7 @@ void SearchLink::SearchFinished()
 void SearchLink::Report(const std::optional<wxString>& text)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
+    m_workerThread = platform::CurrentThreadId();
     if (m_window && m_poster)
         m_poster(text, shared_from_this());
     m_changed.wait(lock, [this] { return m_released || !m_window; });
@@ -56,6 +61,14 @@ void SearchLink::Detach()
 
 bool SearchLink::WaitUntilEnded(std::chrono::milliseconds limit)
 {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    return m_changed.wait_for(lock, limit, [this] { return m_ended; });
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    std::uint64_t thread = 0;
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (!m_changed.wait_until(lock, deadline, [this] { return m_ended; }))
+            return false;
+        thread = m_workerThread;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    return platform::WaitForThreadExit(thread, static_cast<int>(std::max<long long>(0, left.count())));
 }

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -37,7 +38,7 @@ public:
     // GUI thread.
     void Release();
     void Detach();
-    // True once Report has returned (or will return at once).
+    // True once Report has returned and the worker's thread is gone.
     bool WaitUntilEnded(std::chrono::milliseconds limit);
 
 private:
@@ -47,4 +48,5 @@ private:
     ReportPoster m_poster;
     bool m_released = false;
     bool m_ended = false;
+    std::uint64_t m_workerThread = 0;
 };

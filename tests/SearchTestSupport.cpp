@@ -1,5 +1,6 @@
 #include "SearchTestSupport.h"
 
+#include "platform/Platform.h"
 #include "store/DuplicateStore.h"
 
 #include <wx/dir.h>
@@ -9,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <future>
 
 TempDir::TempDir()
 {
@@ -113,19 +115,25 @@ SearchOutcome RunSearch(const wxArrayString& roots, WorkerSamefold::DigestMode m
     }
     RecordingBridge bridge;
     SearchOutcome outcome;
-    wxSemaphore done;
+    // Shared with the worker's report function, so it outlives the moment
+    // the report signals it, whichever thread lets go last.
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> finished = done->get_future();
+    std::uint64_t thread = 0;
     auto* worker = new WorkerSamefold(
         &bridge, roots, &database->Get(),
-        [&](const std::optional<wxString>& text) {
+        [&outcome, &bridge, &thread, done](const std::optional<wxString>& text) {
+            thread = platform::CurrentThreadId();
             outcome.report = text;
             outcome.bytesRead = bridge.worker->BytesRead();
-            done.Post();
+            done->set_value();
         },
         mode);
     bridge.worker = worker;
     if (worker->Create() != wxTHREAD_NO_ERROR || worker->Run() != wxTHREAD_NO_ERROR)
         return outcome;
-    done.Wait();
+    finished.wait();
+    platform::WaitForThreadExit(thread, 5000);
     outcome.calls = bridge.Calls();
     outcome.rows = database->Rows();
     return outcome;

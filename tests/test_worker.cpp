@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <future>
 #include <random>
 
 namespace {
@@ -214,19 +215,23 @@ TEST_P(WorkerTest, StopInsideAFolderFinishesItsFilesAndGoesNoDeeper)
     };
     ScratchDatabase database;
     StoppingBridge bridge;
-    wxSemaphore done;
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> finished = done->get_future();
     std::optional<wxString> report;
+    std::uint64_t thread = 0;
     wxArrayString roots;
     roots.Add(root);
     roots.Add(second);
-    auto* worker = new WorkerSamefold(&bridge, roots, &database.Get(), [&](const std::optional<wxString>& text) {
+    auto* worker = new WorkerSamefold(&bridge, roots, &database.Get(), [&report, &thread, done](const std::optional<wxString>& text) {
+        thread = platform::CurrentThreadId();
         report = text;
-        done.Post();
+        done->set_value();
     }, GetParam());
     bridge.worker = worker;
     ASSERT_EQ(wxTHREAD_NO_ERROR, worker->Create());
     ASSERT_EQ(wxTHREAD_NO_ERROR, worker->Run());
-    done.Wait();
+    finished.wait();
+    platform::WaitForThreadExit(thread, 5000);
     const std::vector<std::string> calls = bridge.Calls();
     EXPECT_EQ(40, Count(calls, "scan " + root.ToStdString() + "/f"));
     EXPECT_FALSE(Has(calls, "scan " + root.ToStdString() + "/sub"));
