@@ -5,6 +5,14 @@
 #include <wx/image.h>
 #include <wx/modalhook.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
 namespace {
 
 class TestApp : public wxApp {
@@ -28,6 +36,28 @@ protected:
     void Exit(wxDialog*) override {}
 };
 
+// A fake application for .doc files, found the way the desktop finds any
+// application: a desktop file in the user's data folder. It writes the
+// arguments it gets, each ended by a NUL, to $SAMEFOLD_TEST_RECORD.
+std::string RegisterFakeApplication()
+{
+    // Lower case only: the toolkit lower-cases the command it reads.
+    const std::string home = "/tmp/samefold-xdg-" + std::to_string(getpid());
+    std::filesystem::create_directories(home + "/applications");
+    const std::string recorder = home + "/recorder";
+    std::ofstream(recorder) << "#!/bin/sh\nprintf '%s\\0' \"$@\" > \"$SAMEFOLD_TEST_RECORD.part\"\n"
+                               "mv \"$SAMEFOLD_TEST_RECORD.part\" \"$SAMEFOLD_TEST_RECORD\"\n";
+    chmod(recorder.c_str(), 0755);
+    std::ofstream(home + "/applications/samefold-test-viewer.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Samefold test viewer\nExec=" << recorder
+        << " %f\nMimeType=application/msword;\n";
+    std::ofstream(home + "/applications/mimeapps.list")
+        << "[Default Applications]\napplication/msword=samefold-test-viewer.desktop\n";
+    setenv("XDG_DATA_HOME", home.c_str(), 1);
+    setenv("SAMEFOLD_TEST_RECORD", (home + "/record").c_str(), 1);
+    return home;
+}
+
 }  // namespace
 
 wxIMPLEMENT_APP_NO_MAIN(TestApp);
@@ -35,6 +65,7 @@ wxIMPLEMENT_APP_NO_MAIN(TestApp);
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+    const std::string xdgHome = RegisterFakeApplication();
     wxApp::SetInstance(new TestApp);
     if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit())
         return 1;
@@ -50,5 +81,7 @@ int main(int argc, char** argv)
     fallback.Unregister();
     wxTheApp->OnExit();
     wxEntryCleanup();
+    std::error_code ignored;
+    std::filesystem::remove_all(xdgHome, ignored);
     return result;
 }
