@@ -87,9 +87,17 @@ struct DirEntry {
 };
 
 struct DirListing {
+    DirListing() = default;
+    ~DirListing();
+    DirListing(const DirListing&) = delete;
+    DirListing& operator=(const DirListing&) = delete;
+
     std::vector<DirEntry> files;   // regular files, in listing order
     std::vector<DirEntry> dirs;    // directories on `device`, in listing order
     std::vector<std::string> unnamed;  // entries whose name has no faithful text form
+    // The listed directory stays open so its files are opened by name
+    // without walking the whole path again.
+    int handle = -1;
 };
 
 // Lists `directory` (a path in file-system bytes). Hidden entries, links and
@@ -111,6 +119,8 @@ public:
     // Opens without following a final link and without blocking; fails for
     // anything but a regular file.
     bool Open(const std::string& path);
+    // The same for a file of a listed directory, by its name.
+    bool OpenIn(const DirListing& directory, const std::string& name);
     void Close();
     bool IsOpen() const { return m_fd >= 0; }
 
@@ -125,6 +135,8 @@ public:
     bool CreationTime(std::int64_t& seconds) const;
 
 private:
+    bool Opened();
+
     int m_fd = -1;
     std::uint64_t m_size = 0;
     FileId m_id;

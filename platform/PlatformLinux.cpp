@@ -202,8 +202,17 @@ bool DirectoryDevice(const std::string& directory, std::uint64_t& device)
     return true;
 }
 
+DirListing::~DirListing()
+{
+    if (handle >= 0)
+        close(handle);
+}
+
 bool ListDirectory(const std::string& directory, std::uint64_t device, DirListing& listing)
 {
+    if (listing.handle >= 0)
+        close(listing.handle);
+    listing.handle = -1;
     listing.files.clear();
     listing.dirs.clear();
     listing.unnamed.clear();
@@ -212,6 +221,7 @@ bool ListDirectory(const std::string& directory, std::uint64_t device, DirListin
     const int dirFd = open(directory.empty() ? "/" : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0)
         return false;
+    listing.handle = fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
     DIR* dir = fdopendir(dirFd);
     if (!dir) {
         close(dirFd);
@@ -258,12 +268,26 @@ void OpenFile::Close()
     m_fd = -1;
 }
 
+// O_NONBLOCK: a FIFO put in place of a listed file must not hang the search;
+// the type check then turns it away. On a regular file the flag changes nothing.
+constexpr int kOpenFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+
 bool OpenFile::Open(const std::string& path)
 {
     Close();
-    // O_NONBLOCK: a FIFO put in place of a listed file must not hang the
-    // search; the type check below then turns it away.
-    m_fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    m_fd = open(path.c_str(), kOpenFlags);
+    return Opened();
+}
+
+bool OpenFile::OpenIn(const DirListing& directory, const std::string& name)
+{
+    Close();
+    m_fd = directory.handle >= 0 ? openat(directory.handle, name.c_str(), kOpenFlags) : -1;
+    return Opened();
+}
+
+bool OpenFile::Opened()
+{
     if (m_fd < 0)
         return false;
     struct statx stx;
@@ -273,9 +297,6 @@ bool OpenFile::Open(const std::string& path)
         errno = EINVAL;
         return false;
     }
-    const int flags = fcntl(m_fd, F_GETFL);
-    if (flags >= 0)
-        fcntl(m_fd, F_SETFL, flags & ~O_NONBLOCK);
     m_size = stx.stx_size;
     m_id.device = makedev(stx.stx_dev_major, stx.stx_dev_minor);
     m_id.inode = stx.stx_ino;

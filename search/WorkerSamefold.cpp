@@ -12,6 +12,9 @@ namespace {
 // Bytes of a file's start compared before its whole content is read.
 constexpr std::size_t kPrefixSize = 4096;
 
+// Longest time the rows of a search stay in one uncommitted batch.
+constexpr long kBatchMilliseconds = 200;
+
 wxString SizeText(std::uint64_t size)
 {
     return wxString::Format("%llu", static_cast<unsigned long long>(size));
@@ -83,6 +86,7 @@ wxThread::ExitCode WorkerSamefold::Entry()
 
 void WorkerSamefold::OnExit()
 {
+    m_store->EndBatch();
     m_bridge->SearchFinished();
     std::optional<wxString> text;
     if (!m_abandoned) {
@@ -106,7 +110,14 @@ void WorkerSamefold::OnExit()
 bool WorkerSamefold::ShouldQuit()
 {
     // The one point where a pause takes hold: between files, with no file,
-    // statement or result set open.
+    // statement or result set open, and no batch of writes left open when
+    // the thread is about to be held.
+    if (m_store->InBatch() && (IsPaused() || m_batchWatch.Time() >= kBatchMilliseconds))
+        m_store->EndBatch();
+    if (!m_store->InBatch()) {
+        m_store->BeginBatch();
+        m_batchWatch.Start();
+    }
     if (TestDestroy())
         m_abandoned = true;
     return m_abandoned;
@@ -169,17 +180,18 @@ bool WorkerSamefold::ListAndHandleFiles(const Directory& directory, std::uint64_
     for (const platform::DirEntry& entry : listing.files) {
         if (ShouldQuit())
             return false;
-        HandleFile(directory, entry);
+        HandleFile(directory, listing, entry);
     }
     subdirs = std::move(listing.dirs);
     return true;
 }
 
-void WorkerSamefold::HandleFile(const Directory& directory, const platform::DirEntry& entry)
+void WorkerSamefold::HandleFile(const Directory& directory, const platform::DirListing& listing,
+                                const platform::DirEntry& entry)
 {
     const wxString path = DuplicateStore::JoinPath(directory.text, entry.text);
     platform::OpenFile file;
-    if (!file.Open(directory.bytes + "/" + entry.bytes)) {
+    if (!file.OpenIn(listing, entry.bytes)) {
         wxLogWarning(_("Cannot open the file \"%s\"."), path);
         return;
     }

@@ -7,6 +7,7 @@
 #include "store/DuplicateStore.h"
 
 #include <wx/arrstr.h>
+#include <wx/stopwatch.h>
 #include <wx/thread.h>
 
 #include <atomic>
@@ -66,7 +67,7 @@ private:
     void ScanDirectory(const wxString& directory);
     bool ListAndHandleFiles(const Directory& directory, std::uint64_t device, std::vector<platform::DirEntry>& subdirs);
     bool ShouldQuit();
-    void HandleFile(const Directory& directory, const platform::DirEntry& entry);
+    void HandleFile(const Directory& directory, const platform::DirListing& listing, const platform::DirEntry& entry);
     void HandleOnDemand(platform::OpenFile& file, const wxString& directory, const wxString& name,
                         const wxString& created, const wxString& size);
     // Records the file by its digest, as the store's decision table says.
@@ -96,6 +97,7 @@ private:
     std::atomic<bool> m_abandoned{false};
     std::atomic<std::uint64_t> m_bytesRead{0};
     std::vector<unsigned char> m_buffer;
+    wxStopWatch m_batchWatch;
     // Files already recorded in this search, so a file reached again through
     // a hard link or another mount gets no second row.
     std::unordered_set<platform::FileId, platform::FileIdHash> m_seen;

@@ -56,6 +56,9 @@ void DuplicateStore::CreateSchema(wxSQLite3Database& database)
     // than the statement.
     database.ExecuteUpdate("PRAGMA synchronous=OFF");
     database.ExecuteQuery("PRAGMA journal_mode=MEMORY").Finalize();
+    // One connection uses the file for the whole run: holding the file lock
+    // spares two lock calls and a cache check per statement.
+    database.ExecuteQuery("PRAGMA locking_mode=EXCLUSIVE").Finalize();
     database.ExecuteUpdate("CREATE INDEX fstat_hash ON fstat(HASH)");
     database.ExecuteUpdate("CREATE INDEX fstat_path ON fstat(PATH)");
     database.ExecuteUpdate("CREATE INDEX fstat_group ON fstat(ID_COPY)");
@@ -217,4 +220,34 @@ wxString DuplicateStore::PathOf(wxLongLong id)
     query.Bind(1, id);
     wxSQLite3ResultSet row = query.ExecuteQuery();
     return row.NextRow() ? row.GetAsString(0) : wxString();
+}
+
+void DuplicateStore::BeginBatch()
+{
+    if (m_inBatch)
+        return;
+    try {
+        m_database->ExecuteUpdate("BEGIN");
+        m_inBatch = true;
+    } catch (const wxSQLite3Exception&) {
+        // Without a batch every statement commits on its own, which is
+        // slower but just as correct.
+    }
+}
+
+bool DuplicateStore::EndBatch()
+{
+    if (!m_inBatch)
+        return true;
+    m_inBatch = false;
+    try {
+        m_database->ExecuteUpdate("COMMIT");
+        return true;
+    } catch (const wxSQLite3Exception&) {
+        try {
+            m_database->ExecuteUpdate("ROLLBACK");
+        } catch (const wxSQLite3Exception&) {
+        }
+        return false;
+    }
 }

@@ -51,6 +51,16 @@ public:
 
     static wxString JoinPath(const wxString& directory, const wxString& name);
 
+    // Groups the writes that follow into one transaction until EndBatch.
+    // A commit per file would cost more than the file; the connection's
+    // other user, the GUI thread, only reads and sees the same rows either
+    // way, since a transaction belongs to the connection, not to a thread.
+    void BeginBatch();
+    // Commits the open batch, if any. False when the commit failed (the
+    // batch is then rolled back).
+    bool EndBatch();
+    bool InBatch() const { return m_inBatch; }
+
 private:
     wxSQLite3Statement& Prepared(wxSQLite3Statement& statement, const char* sql);
     bool Insert(const wxString& hash, const wxString& directory, const wxString& name, int group,
@@ -58,6 +68,7 @@ private:
     int MaxGroup();
 
     wxSQLite3Database* m_database;
+    bool m_inBatch = false;
     wxSQLite3Statement m_clear;
     wxSQLite3Statement m_findGroup;
     wxSQLite3Statement m_insert;
