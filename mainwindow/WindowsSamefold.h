@@ -70,6 +70,8 @@ public:
 
     // Start-up outcome, for the application object.
     bool DatabaseOpened() const { return m_databaseOpened; }
+    // The connection the window and its searches share; GUI thread only.
+    wxSQLite3Database* GetDatabase() const { return m_database; }
 
 private:
     void InitMembers();

@@ -60,6 +60,9 @@ protected:
         SelectDisksDialog::SetMountTable(table);
     }
 
+    // Deleted by the toolkit, not just asked to go: its database is closed.
+    bool WindowGone() const { return wxTopLevelWindows.Find(m_window) == nullptr; }
+
     bool WindowAlive() const
     {
         return wxTopLevelWindows.Find(m_window) != nullptr && !m_window->IsBeingDeleted();

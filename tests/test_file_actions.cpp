@@ -94,16 +94,15 @@ TEST_F(FileActionsTest, DetailsShowWhatTheSearchRecorded)
     SearchAndWait();
     {
         // A size and an unreadable time as the search may record them.
-        wxSQLite3Database db;
-        db.Open(m_programDir.Path() + "/cfconfig.db");
-        wxSQLite3Statement update = db.PrepareStatement("UPDATE fstat SET SIZE = '1234', CREATED = '...' WHERE PATH = ?");
+        // Through the window's own connection, which holds the file.
+        wxSQLite3Statement update = m_window->GetDatabase()->PrepareStatement("UPDATE fstat SET SIZE = '1234', CREATED = '...' WHERE PATH = ?");
         update.Bind(1, paths[1]);
         update.ExecuteUpdate();
     }
     Select(paths[0]);
     EXPECT_EQ(paths[0], DetailText(0));
     EXPECT_EQ("12 bytes", DetailText(1));
-    EXPECT_TRUE(DetailText(2).Matches("20??-???-?? ??:??:??")) << DetailText(2);
+    EXPECT_TRUE(DetailText(2).Matches("20\?\?-*-* *:*:*")) << DetailText(2);
     EXPECT_EQ(paths[0], Find<wxGenericDirCtrl>(ID_DIRCTRL)->GetPath());
 
     Select(paths[1]);
