@@ -98,6 +98,7 @@ struct DirListing {
     // The listed directory stays open so its files are opened by name
     // without walking the whole path again.
     int handle = -1;
+    std::string path;
 };
 
 // Lists `directory` (a path in file-system bytes). Hidden entries, links and

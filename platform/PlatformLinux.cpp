@@ -213,6 +213,7 @@ bool ListDirectory(const std::string& directory, std::uint64_t device, DirListin
     if (listing.handle >= 0)
         close(listing.handle);
     listing.handle = -1;
+    listing.path = directory;
     listing.files.clear();
     listing.dirs.clear();
     listing.unnamed.clear();

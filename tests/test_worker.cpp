@@ -177,23 +177,6 @@ TEST_P(WorkerTest, NameThatIsNotTextIsNeverConfusedWithAnotherFile)
     EXPECT_GE(outcome.rows.size(), 1u);
 }
 
-TEST_P(WorkerTest, HugeSparseFileKeepsItsFullSize)
-{
-    if (GetParam() == Mode::Plain)
-        GTEST_SKIP() << "reading 5 GiB of holes proves nothing more";
-    const wxString root = m_dir.Dir("root");
-    const wxString path = m_dir.File("root/huge", "");
-    ASSERT_EQ(0, truncate(path.fn_str(), 5368709120LL));
-    m_dir.File("root/other", "x");
-    ScratchDatabase database;
-    RunSearch(wxArrayString(1, &root), GetParam(), &database);
-    DuplicateStore store(&database.Get());
-    wxString created, size;
-    ASSERT_TRUE(store.FindDetails(path, created, size));
-    EXPECT_EQ("5368709120", size);
-    EXPECT_TRUE(created.Matches("20\?\?-*-* *:*:*")) << created;
-}
-
 TEST_P(WorkerTest, StopInsideAFolderFinishesItsFilesAndGoesNoDeeper)
 {
     const wxString root = m_dir.Dir("root");
@@ -265,6 +248,25 @@ INSTANTIATE_TEST_SUITE_P(BothDigestModes, WorkerTest, ::testing::Values(Mode::On
                          [](const ::testing::TestParamInfo<Mode>& info) {
                              return info.param == Mode::Plain ? "Plain" : "OnDemand";
                          });
+
+// Only where the content need not be read: reading 5 GiB of holes would
+// prove nothing more.
+TEST(WorkerSizes, HugeSparseFileKeepsItsFullSize)
+{
+    wxInitializer init;
+    TempDir m_dir;
+    const wxString root = m_dir.Dir("root");
+    const wxString path = m_dir.File("root/huge", "");
+    ASSERT_EQ(0, truncate(path.fn_str(), 5368709120LL));
+    m_dir.File("root/other", "x");
+    ScratchDatabase database;
+    RunSearch(wxArrayString(1, &root), Mode::OnDemand, &database);
+    DuplicateStore store(&database.Get());
+    wxString created, size;
+    ASSERT_TRUE(store.FindDetails(path, created, size));
+    EXPECT_EQ("5368709120", size);
+    EXPECT_TRUE(created.Matches("20\?\?-*-* *:*:*")) << created;
+}
 
 // ---------------------------------------------------------------------------
 // Files the search may not read. As root nothing is unreadable, so the search
