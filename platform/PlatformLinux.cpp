@@ -340,20 +340,6 @@ bool OpenFile::CreationTime(std::int64_t& seconds) const
     return m_hasCreated;
 }
 
-wxString FormatCreated(std::int64_t seconds)
-{
-    static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    const time_t t = static_cast<time_t>(seconds);
-    struct tm local;
-    if (!localtime_r(&t, &local))
-        return "...";
-    char text[64];
-    std::snprintf(text, sizeof text, "%04d-%s-%02d %02d:%02d:%02d", local.tm_year + 1900, months[local.tm_mon],
-                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
-    return wxString::FromAscii(text);
-}
-
 PathState Examine(const wxString& path)
 {
     PathState state;
@@ -366,24 +352,6 @@ PathState Examine(const wxString& path)
     state.size = static_cast<std::uint64_t>(st.st_size);
     state.id = FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
     return state;
-}
-
-bool SameContent(const wxString& first, const wxString& second)
-{
-    OpenFile a, b;
-    if (!a.Open(PathBytes(first)) || !b.Open(PathBytes(second)) || a.Size() != b.Size())
-        return false;
-    std::vector<char> bufferA(65536), bufferB(65536);
-    for (;;) {
-        const long na = a.Read(bufferA.data(), bufferA.size());
-        const long nb = b.Read(bufferB.data(), bufferB.size());
-        if (na < 0 || nb < 0 || na != nb)
-            return false;
-        if (na == 0)
-            return true;
-        if (std::memcmp(bufferA.data(), bufferB.data(), static_cast<std::size_t>(na)) != 0)
-            return false;
-    }
 }
 
 bool RemoveFile(const wxString& path)

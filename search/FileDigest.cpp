@@ -52,6 +52,13 @@ void Md5::Finish(unsigned char digest[16])
     EVP_DigestFinal_ex(Context::Get(m_context), digest, &length);
 }
 
+wxString Md5::FinishHex()
+{
+    unsigned char digest[16];
+    Finish(digest);
+    return Hex(digest);
+}
+
 wxString Md5::Hex(const unsigned char digest[16])
 {
     static const char digits[] = "0123456789abcdef";
@@ -81,9 +88,7 @@ wxString StreamDigest(wxInputStream& stream)
         if (n == 0)
             return wxString();
     }
-    unsigned char digest[16];
-    md5.Finish(digest);
-    return Md5::Hex(digest);
+    return md5.FinishHex();
 }
 
 wxString FileDigest(const wxString& path)

@@ -25,6 +25,8 @@ public:
     void Update(const void* data, std::size_t size);
     // The 16 raw bytes; the computation is over afterwards.
     void Finish(unsigned char digest[16]);
+    // Finish, as the 32-character text.
+    wxString FinishHex();
     static wxString Hex(const unsigned char digest[16]);
 
 private:

@@ -205,12 +205,7 @@ void WorkerSamefold::HandleFile(const Directory& directory, const platform::DirL
 
     if (m_mode == DigestMode::Plain) {
         Md5 md5;
-        wxString digest;
-        if (ReadRest(file, md5)) {
-            unsigned char raw[16];
-            md5.Finish(raw);
-            digest = Md5::Hex(raw);
-        }
+        const wxString digest = DigestRest(file, md5);
         file.Close();
         Decide(digest, directory.text, entry.text, created, size);
         return;
@@ -277,12 +272,7 @@ void WorkerSamefold::HandleOnDemand(platform::OpenFile& file, const wxString& di
             m_store->SetHash(earlier->row, digest);
         earlier->hashed = true;
     }
-    wxString digest;
-    if (ReadRest(file, fullMd5)) {
-        unsigned char raw[16];
-        fullMd5.Finish(raw);
-        digest = Md5::Hex(raw);
-    }
+    const wxString digest = DigestRest(file, fullMd5);
     file.Close();
     if (m_abandoned)
         return;
@@ -350,14 +340,10 @@ bool WorkerSamefold::ReadRest(platform::OpenFile& file, Md5& md5)
 
 wxString WorkerSamefold::DigestOfRow(wxLongLong row, PartRead* partRead)
 {
-    unsigned char raw[16];
     if (partRead && partRead->row == row && partRead->file.IsOpen()) {
-        const bool complete = ReadRest(partRead->file, partRead->md5);
+        const wxString digest = DigestRest(partRead->file, partRead->md5);
         partRead->file.Close();
-        if (!complete)
-            return wxString();
-        partRead->md5.Finish(raw);
-        return Md5::Hex(raw);
+        return digest;
     }
     const wxString path = m_store->PathOf(row);
     platform::OpenFile file;
@@ -366,10 +352,12 @@ wxString WorkerSamefold::DigestOfRow(wxLongLong row, PartRead* partRead)
         return wxString();
     }
     Md5 md5;
-    if (!ReadRest(file, md5))
-        return wxString();
-    md5.Finish(raw);
-    return Md5::Hex(raw);
+    return DigestRest(file, md5);
+}
+
+wxString WorkerSamefold::DigestRest(platform::OpenFile& file, Md5& md5)
+{
+    return ReadRest(file, md5) ? md5.FinishHex() : wxString();
 }
 
 bool WorkerSamefold::PrefixOfRow(Candidate& candidate, PartRead& partRead)

@@ -78,6 +78,9 @@ private:
                                const wxString& created, const wxString& size);
     // Feeds `md5` with the rest of the file; false on a read error or abandon.
     bool ReadRest(platform::OpenFile& file, Md5& md5);
+    // The digest of the whole file once `md5` has the rest of it; empty
+    // when it could not be read.
+    wxString DigestRest(platform::OpenFile& file, Md5& md5);
     long ReadPiece(platform::OpenFile& file, std::size_t size);
     struct PartRead;
     // The digest of an earlier file; continues `partRead` when it holds

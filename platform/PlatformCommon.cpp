@@ -1,0 +1,44 @@
+// The parts of the platform layer that are written once, over the rest of it.
+#include "platform/Platform.h"
+
+#include <wx/datetime.h>
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace platform {
+
+wxString FormatCreated(std::int64_t seconds)
+{
+    static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const wxDateTime time(static_cast<time_t>(seconds));
+    if (!time.IsValid())
+        return "...";
+    const wxDateTime::Tm local = time.GetTm(wxDateTime::Local);
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%s-%02d %02d:%02d:%02d", local.year, months[local.mon], local.mday,
+                  local.hour, local.min, local.sec);
+    return wxString::FromAscii(text);
+}
+
+bool SameContent(const wxString& first, const wxString& second)
+{
+    OpenFile a, b;
+    if (!a.Open(PathBytes(first)) || !b.Open(PathBytes(second)) || a.Size() != b.Size())
+        return false;
+    std::vector<char> bufferA(65536), bufferB(65536);
+    for (;;) {
+        const long na = a.Read(bufferA.data(), bufferA.size());
+        const long nb = b.Read(bufferB.data(), bufferB.size());
+        if (na < 0 || nb < 0 || na != nb)
+            return false;
+        if (na == 0)
+            return true;
+        if (std::memcmp(bufferA.data(), bufferB.data(), static_cast<std::size_t>(na)) != 0)
+            return false;
+    }
+}
+
+}  // namespace platform
