@@ -6,6 +6,7 @@
 #include "platform/Platform.h"
 #include "store/DuplicateStore.h"
 
+#include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/intl.h>
 #include <wx/mimetype.h>
@@ -33,6 +34,17 @@ void ShowGroupFileError(const wxString& path)
 // split into arguments; plain letters, so no quoting rule touches it.
 const char kPathMarker[] = "SAMEFOLDPATHMARKER9F2C";
 
+// The toolkit reads some desktop entries' commands in lower case, which can
+// name a program that does not exist; such a command is not used.
+bool ProgramExists(const wxString& program)
+{
+    if (wxFileName(program).IsAbsolute())
+        return wxFileName::IsFileExecutable(program);
+    wxPathList path;
+    path.AddEnvList("PATH");
+    return !path.FindAbsoluteValidPath(program).empty();
+}
+
 }  // namespace
 
 void WindowsSamefold::OnTreeItemActivated(wxTreeEvent&)
@@ -59,13 +71,14 @@ void WindowsSamefold::OnOpenFile(wxCommandEvent&)
         // The command's own quoting would split a name holding a double
         // quote; the path goes in as one argument and no shell sees it.
         const std::vector<wxString> arguments = platform::OpenCommandArguments(command, kPathMarker, path);
-        std::vector<const wchar_t*> argv;
-        for (const wxString& argument : arguments)
-            argv.push_back(argument.wc_str());
-        argv.push_back(nullptr);
-        if (arguments.size() > 0)
+        if (!arguments.empty() && ProgramExists(arguments[0])) {
+            std::vector<const wchar_t*> argv;
+            for (const wxString& argument : arguments)
+                argv.push_back(argument.wc_str());
+            argv.push_back(nullptr);
             wxExecute(argv.data(), wxEXEC_ASYNC);
-        return;
+            return;
+        }
     }
     // No association of the toolkit's own: the desktop's default opener.
     wxLaunchDefaultApplication(path);
