@@ -116,6 +116,8 @@ public:
     ~OpenFile();
     OpenFile(const OpenFile&) = delete;
     OpenFile& operator=(const OpenFile&) = delete;
+    // Hands the open file over; `other` is left closed.
+    void TakeFrom(OpenFile& other);
 
     // Opens without following a final link and without blocking; fails for
     // anything but a regular file.

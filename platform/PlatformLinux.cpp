@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -189,6 +190,12 @@ std::string PathBytes(const wxString& path)
 
 bool PathText(const std::string& bytes, wxString& text)
 {
+    // Plain ASCII, most names, reads the same in every file-name encoding.
+    const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return c > 0 && c < 0x7f; });
+    if (ascii) {
+        text = wxString::FromAscii(bytes.c_str(), bytes.size());
+        return true;
+    }
     text = wxString(bytes.c_str(), *wxConvFileName);
     return PathBytes(text) == bytes;
 }
@@ -309,6 +316,17 @@ bool OpenFile::Opened()
     else
         m_hasCreated = false;
     return true;
+}
+
+void OpenFile::TakeFrom(OpenFile& other)
+{
+    Close();
+    m_fd = other.m_fd;
+    m_size = other.m_size;
+    m_id = other.m_id;
+    m_created = other.m_created;
+    m_hasCreated = other.m_hasCreated;
+    other.m_fd = -1;
 }
 
 long OpenFile::Read(void* buffer, std::size_t size)

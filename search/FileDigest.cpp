@@ -29,6 +29,8 @@ struct Md5::Context {
 Md5::Md5() = default;
 
 Md5::~Md5() = default;
+Md5::Md5(Md5&&) noexcept = default;
+Md5& Md5::operator=(Md5&&) noexcept = default;
 
 // The context is made on first use: the search keeps computations at hand
 // that most files never need.

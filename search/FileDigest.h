@@ -21,6 +21,8 @@ public:
     ~Md5();
     Md5(const Md5&) = delete;
     Md5& operator=(const Md5&) = delete;
+    Md5(Md5&&) noexcept;
+    Md5& operator=(Md5&&) noexcept;
 
     void Update(const void* data, std::size_t size);
     // The 16 raw bytes; the computation is over afterwards.

@@ -101,15 +101,15 @@ int DuplicateStore::FindGroup(const wxString& hash)
     }
 }
 
-bool DuplicateStore::Insert(const wxString& hash, const wxString& directory, const wxString& name, int group,
-                            const wxString& created, const wxString& size)
+bool DuplicateStore::InsertPath(const wxString& hash, const wxString& path, int group, const wxString& created,
+                                const wxString& size)
 {
     try {
         wxSQLite3Statement& insert =
             Prepared(m_insert, "INSERT INTO fstat (ID, HASH, PATH, ID_COPY, CREATED, SIZE) VALUES (NULL, ?, ?, ?, ?, ?)");
         StatementUse use(insert);
         insert.Bind(1, hash);
-        insert.Bind(2, JoinPath(directory, name));
+        insert.Bind(2, path);
         insert.Bind(3, group);
         insert.Bind(4, created);
         insert.Bind(5, size);
@@ -123,13 +123,13 @@ bool DuplicateStore::Insert(const wxString& hash, const wxString& directory, con
 bool DuplicateStore::InsertFile(const wxString& hash, const wxString& directory, const wxString& name,
                                 const wxString& created, const wxString& size)
 {
-    return Insert(hash, directory, name, 0, created, size);
+    return InsertPath(hash, JoinPath(directory, name), 0, created, size);
 }
 
 bool DuplicateStore::InsertFileInGroup(const wxString& hash, const wxString& directory, const wxString& name, int group,
                                        const wxString& created, const wxString& size)
 {
-    return Insert(hash, directory, name, group, created, size);
+    return InsertPath(hash, JoinPath(directory, name), group, created, size);
 }
 
 int DuplicateStore::MaxGroup()

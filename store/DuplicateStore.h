@@ -30,6 +30,9 @@ public:
                     const wxString& size);
     bool InsertFileInGroup(const wxString& hash, const wxString& directory, const wxString& name, int group,
                            const wxString& created, const wxString& size);
+    // The same insert for a path already joined.
+    bool InsertPath(const wxString& hash, const wxString& path, int group, const wxString& created,
+                    const wxString& size);
     // Gives every row with this digest the next group number and returns it;
     // -1 when the update failed. An error of the maximum query travels.
     int MakeGroup(const wxString& hash);
@@ -63,8 +66,6 @@ public:
 
 private:
     wxSQLite3Statement& Prepared(wxSQLite3Statement& statement, const char* sql);
-    bool Insert(const wxString& hash, const wxString& directory, const wxString& name, int group,
-                const wxString& created, const wxString& size);
     int MaxGroup();
 
     wxSQLite3Database* m_database;
