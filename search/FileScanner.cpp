@@ -27,6 +27,8 @@ wxString PendingDigest::Finish(std::vector<unsigned char>& buffer, const std::at
         wxLogWarning(_("Cannot open the file \"%s\"."), wxString(path.c_str(), *wxConvFileName));
         return wxString();
     }
+    Md5 md5;
+    md5.Update(head.data(), head.size());
     for (;;) {
         if (halt)
             return wxString();
@@ -101,7 +103,9 @@ struct FileScanner::Candidate {
     std::uint64_t sequence = 0;
     std::uint32_t directory = 0;
     std::string name;
-    unsigned char prefix[16] = {};
+    // A quick hash of the file's start: only ever compared in memory, and a
+    // false match costs a read, never a wrong group, since the digest decides.
+    std::size_t prefix = 0;
     Prefix prefixState = Prefix::Unknown;
     bool hashed = false;
 };
@@ -111,7 +115,7 @@ struct FileScanner::Candidate {
 struct FileScanner::PartRead {
     std::uint64_t sequence = 0;
     platform::OpenFile file;
-    Md5 md5;
+    std::string head;
 };
 
 FileScanner::FileScanner(const wxArrayString& roots, DigestMode mode, const std::atomic<bool>& keepGoing,
@@ -124,7 +128,6 @@ FileScanner::~FileScanner() = default;
 
 void FileScanner::Run()
 {
-    m_buffer.resize(kDigestBufferSize);
     for (const wxString& root : m_roots)
         ScanDirectory(root);
     m_out.Finish();
@@ -244,16 +247,13 @@ void FileScanner::DecideOnDemand(platform::OpenFile& file, std::uint32_t directo
     }
 
     // This file's start is read once, for both the prefix key and the digest.
-    Md5 prefixMd5, fullMd5;
-    const long n = ReadPiece(file, kPrefixSize);
-    if (n < 0) {
+    std::string head;
+    if (!ReadHead(file, head)) {
         self.prefixState = Candidate::Prefix::Unreadable;
         sameSize.push_back(std::move(self));
         return;
     }
-    prefixMd5.Update(m_buffer.data(), static_cast<std::size_t>(n));
-    fullMd5.Update(m_buffer.data(), static_cast<std::size_t>(n));
-    prefixMd5.Finish(self.prefix);
+    self.prefix = std::hash<std::string>()(head);
     self.prefixState = Candidate::Prefix::Known;
 
     std::vector<Candidate*> matches;
@@ -261,7 +261,7 @@ void FileScanner::DecideOnDemand(platform::OpenFile& file, std::uint32_t directo
     for (Candidate& earlier : sameSize) {
         if (earlier.prefixState == Candidate::Prefix::Unknown)
             PrefixOf(earlier, partRead);
-        if (earlier.prefixState == Candidate::Prefix::Known && std::memcmp(earlier.prefix, self.prefix, 16) == 0)
+        if (earlier.prefixState == Candidate::Prefix::Known && earlier.prefix == self.prefix)
             matches.push_back(&earlier);
     }
     if (matches.empty()) {
@@ -283,36 +283,20 @@ void FileScanner::DecideOnDemand(platform::OpenFile& file, std::uint32_t directo
     scanned.decide = true;
     scanned.pending.reset(new PendingDigest);
     scanned.pending->file.TakeFrom(file);
-    scanned.pending->md5 = std::move(fullMd5);
+    scanned.pending->head = std::move(head);
     self.hashed = true;
     sameSize.push_back(std::move(self));
 }
 
-long FileScanner::ReadPiece(platform::OpenFile& file, std::size_t size)
+bool FileScanner::ReadHead(platform::OpenFile& file, std::string& head)
 {
-    const long n = file.Read(m_buffer.data(), size);
-    if (n > 0)
-        m_bytesRead += static_cast<std::uint64_t>(n);
-    return n;
-}
-
-bool FileScanner::ReadRest(platform::OpenFile& file, Md5& md5)
-{
-    for (;;) {
-        if (Halted())
-            return false;
-        const long n = ReadPiece(file, m_buffer.size());
-        if (n < 0)
-            return false;
-        if (n == 0)
-            return true;
-        md5.Update(m_buffer.data(), static_cast<std::size_t>(n));
-    }
-}
-
-wxString FileScanner::DigestRest(platform::OpenFile& file, Md5& md5)
-{
-    return ReadRest(file, md5) ? md5.FinishHex() : wxString();
+    head.resize(kPrefixSize);
+    const long n = file.Read(&head[0], kPrefixSize);
+    if (n < 0)
+        return false;
+    head.resize(static_cast<std::size_t>(n));
+    m_bytesRead += static_cast<std::uint64_t>(n);
+    return true;
 }
 
 std::string FileScanner::PathOf(const Candidate& candidate) const
@@ -326,15 +310,11 @@ bool FileScanner::PrefixOf(Candidate& candidate, PartRead& partRead)
     partRead.sequence = candidate.sequence;
     if (!partRead.file.Open(PathOf(candidate)))
         return false;
-    const long n = ReadPiece(partRead.file, kPrefixSize);
-    if (n < 0) {
+    if (!ReadHead(partRead.file, partRead.head)) {
         partRead.file.Close();
         return false;
     }
-    Md5 prefix;
-    prefix.Update(m_buffer.data(), static_cast<std::size_t>(n));
-    prefix.Finish(candidate.prefix);
-    partRead.md5.Update(m_buffer.data(), static_cast<std::size_t>(n));
+    candidate.prefix = std::hash<std::string>()(partRead.head);
     candidate.prefixState = Candidate::Prefix::Known;
     return true;
 }
@@ -345,7 +325,7 @@ std::unique_ptr<PendingDigest> FileScanner::DigestOf(const Candidate& candidate,
     std::unique_ptr<PendingDigest> pending(new PendingDigest);
     if (partRead.sequence == candidate.sequence && partRead.file.IsOpen()) {
         pending->file.TakeFrom(partRead.file);
-        pending->md5 = std::move(partRead.md5);
+        pending->head = std::move(partRead.head);
     } else {
         pending->path = PathOf(candidate);
     }

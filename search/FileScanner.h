@@ -27,11 +27,11 @@
 // calls; Plain is kept as the reference the other is measured against.
 enum class DigestMode { OnDemand, Plain };
 
-// A file whose digest is still to be completed: it is open and `md5` has
-// been fed what was read of it so far, or it is still to be opened at `path`.
+// A file whose digest is still to be completed: it is open after `head`, the
+// bytes already read of it, or it is still to be opened at `path`.
 struct PendingDigest {
     platform::OpenFile file;
-    Md5 md5;
+    std::string head;
     std::string path;
     // Reads the rest and gives the digest; empty on a read error or when
     // `halt` is set. `buffer` must hold kDigestBufferSize bytes.
@@ -126,11 +126,8 @@ private:
                     platform::DirEntry& entry);
     void DecideOnDemand(platform::OpenFile& file, std::uint32_t directoryIndex, const std::string& name,
                         ScannedFile& scanned);
-    // Feeds `md5` with the rest of the file; false on a read error or halt.
-    bool ReadRest(platform::OpenFile& file, Md5& md5);
-    // The digest of the whole file once `md5` has the rest; empty on error.
-    wxString DigestRest(platform::OpenFile& file, Md5& md5);
-    long ReadPiece(platform::OpenFile& file, std::size_t size);
+    // Reads a file's start into `head`; false on a read error.
+    bool ReadHead(platform::OpenFile& file, std::string& head);
     std::string PathOf(const Candidate& candidate) const;
     bool PrefixOf(Candidate& candidate, PartRead& partRead);
     std::unique_ptr<PendingDigest> DigestOf(const Candidate& candidate, PartRead& partRead);
@@ -143,7 +140,6 @@ private:
     std::uint64_t m_nextSequence = 0;
     std::uint64_t m_folder = 0;
     std::atomic<std::uint64_t> m_bytesRead{0};
-    std::vector<unsigned char> m_buffer;
     // Every directory walked, so that earlier files are kept as a folder
     // number and a short name rather than a whole path each.
     std::vector<std::string> m_directories;
