@@ -20,7 +20,6 @@
 #include <unordered_set>
 #include <vector>
 
-#include "search/FileDigest.h"
 
 // OnDemand fingerprints a file only once another file could share its
 // content; Plain fingerprints every file. Both give the same rows, groups and

@@ -1,6 +1,7 @@
 #include "search/WorkerSamefold.h"
 
 #include "platform/Platform.h"
+#include "search/FileDigest.h"
 
 #include <wx/intl.h>
 #include <wx/log.h>
