@@ -110,3 +110,18 @@ TEST(Files, CreationTextUsesEnglishMonthsInAnyLocale)
     EXPECT_EQ("2010-Jan-30 14:05:09", platform::FormatCreated(1264860309));
     EXPECT_EQ("1999-Dec-31 23:59:59", platform::FormatCreated(946684799));
 }
+
+TEST(Files, TheRootFolderIsListedFromTheEmptyPath)
+{
+    wxInitializer init;
+    std::uint64_t device = 0;
+    ASSERT_TRUE(platform::DirectoryDevice("", device));
+    platform::DirListing listing;
+    ASSERT_TRUE(platform::ListDirectory("", device, listing));
+    bool sawEtc = false;
+    for (const platform::DirEntry& dir : listing.dirs)
+        sawEtc = sawEtc || dir.text == "etc";
+    EXPECT_TRUE(sawEtc);
+    for (const platform::DirEntry& dir : listing.dirs)
+        EXPECT_NE("proc", dir.text) << "another file system below / is not entered";
+}
