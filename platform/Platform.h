@@ -129,7 +129,6 @@ public:
 
     // Reads up to `size` bytes at the current position; -1 on error, 0 at end.
     long Read(void* buffer, std::size_t size);
-    bool Rewind();
 
     std::uint64_t Size() const { return m_size; }
     FileId Id() const { return m_id; }

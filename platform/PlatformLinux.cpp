@@ -347,11 +347,6 @@ long OpenFile::Read(void* buffer, std::size_t size)
     return static_cast<long>(total);
 }
 
-bool OpenFile::Rewind()
-{
-    return lseek(m_fd, 0, SEEK_SET) == 0;
-}
-
 bool OpenFile::CreationTime(std::int64_t& seconds) const
 {
     seconds = m_created;

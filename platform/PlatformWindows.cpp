@@ -186,11 +186,6 @@ long OpenFile::Read(void* buffer, std::size_t size)
     return static_cast<long>(got);
 }
 
-bool OpenFile::Rewind()
-{
-    return SetFilePointer(reinterpret_cast<HANDLE>(static_cast<intptr_t>(m_fd)), 0, nullptr, FILE_BEGIN) == 0;
-}
-
 bool OpenFile::CreationTime(std::int64_t& seconds) const
 {
     seconds = m_created;

@@ -213,14 +213,6 @@ bool DuplicateStore::SetHash(wxLongLong id, const wxString& hash)
     }
 }
 
-wxString DuplicateStore::PathOf(wxLongLong id)
-{
-    wxSQLite3Statement& query = Prepared(m_pathOf, "SELECT PATH FROM fstat WHERE ID = ?");
-    StatementUse use(query);
-    query.Bind(1, id);
-    wxSQLite3ResultSet row = query.ExecuteQuery();
-    return row.NextRow() ? row.GetAsString(0) : wxString();
-}
 
 void DuplicateStore::BeginBatch()
 {

@@ -49,8 +49,6 @@ public:
     // The search records a file before its digest is known and fills it in
     // once another file could share the content.
     bool SetHash(wxLongLong id, const wxString& hash);
-    // The path of a row; empty without one.
-    wxString PathOf(wxLongLong id);
 
     static wxString JoinPath(const wxString& directory, const wxString& name);
 
@@ -79,5 +77,4 @@ private:
     wxSQLite3Statement m_otherMember;
     wxSQLite3Statement m_details;
     wxSQLite3Statement m_setHash;
-    wxSQLite3Statement m_pathOf;
 };

@@ -137,7 +137,6 @@ TEST_F(StoreTest, DeferredDigestIsFilledIn)
 {
     ASSERT_TRUE(m_store->InsertFile("", "/d", "late", "...", "3"));
     const wxLongLong id = m_store->LastInsertId();
-    EXPECT_EQ("/d/late", m_store->PathOf(id));
     EXPECT_EQ(-1, m_store->FindGroup(kDigest));
     ASSERT_TRUE(m_store->SetHash(id, kDigest));
     EXPECT_EQ(0, m_store->FindGroup(kDigest));
