@@ -10,7 +10,6 @@
 #include <wx/sizer.h>
 #include <wx/splitter.h>
 #include <wx/statusbr.h>
-
 #include <wx/wupdlock.h>
 
 #include <deque>
@@ -74,8 +73,9 @@ void WindowsSamefold::OnStartSearch(wxCommandEvent&)
         SetSearchState(SEARCH_RUNNING);
         return;
     }
-    // The previous search may still be counting its results.
-    if (m_worker || !m_database || (m_link && !m_link->WaitUntilEnded(std::chrono::milliseconds(0))))
+    // The previous search may still be winding up after its report; it is
+    // given a moment rather than refusing the user outright.
+    if (m_worker || !m_database || (m_link && !m_link->WaitUntilEnded(std::chrono::milliseconds(500))))
         return;
 
     m_selectDisksDialog->ChooseVolumes();
