@@ -1,5 +1,6 @@
 #include "dialogs/AboutSamefold.h"
 
+#include "dialogs/DialogCreation.h"
 #include "mainwindow/Identifiers.h"
 
 #include <wx/button.h>
@@ -31,13 +32,7 @@ AboutSamefold::AboutSamefold(wxWindow* parent, wxWindowID id, const wxString& ca
 bool AboutSamefold::Create(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
                            const wxSize& size, long style)
 {
-    SetExtraStyle(wxWS_EX_BLOCK_EVENTS);
-    wxDialog::Create(parent, id, caption, pos, size, style, "dialog");
-    CreateControls();
-    if (GetSizer())
-        GetSizer()->SetSizeHints(this);
-    Centre(wxBOTH);
-    return true;
+    return CreateDialogWindow(this, parent, id, caption, pos, size, style);
 }
 
 wxBitmap AboutSamefold::LoadPicture(const wxString& name)

@@ -21,6 +21,9 @@ public:
     static const char* const kSiteAddress;
 
 private:
+    template <class Dialog>
+    friend bool CreateDialogWindow(Dialog*, wxWindow*, wxWindowID, const wxString&, const wxPoint&, const wxSize&, long);
+
     void CreateControls();
     void OnCloseClick(wxCommandEvent& event);
 

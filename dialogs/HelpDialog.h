@@ -17,6 +17,9 @@ public:
     wxHtmlWindow* GetHtmlWindow() const { return m_htmlWindow; }
 
 private:
+    template <class Dialog>
+    friend bool CreateDialogWindow(Dialog*, wxWindow*, wxWindowID, const wxString&, const wxPoint&, const wxSize&, long);
+
     void InitMembers();
     void CreateControls();
 

@@ -27,6 +27,9 @@ public:
     static void SetMountTable(const wxString& path);
 
 private:
+    template <class Dialog>
+    friend bool CreateDialogWindow(Dialog*, wxWindow*, wxWindowID, const wxString&, const wxPoint&, const wxSize&, long);
+
     void InitMembers();
     void CreateControls();
 

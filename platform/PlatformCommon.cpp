@@ -23,6 +23,17 @@ wxString FormatCreated(std::int64_t seconds)
     return wxString::FromAscii(text);
 }
 
+void OpenFile::TakeFrom(OpenFile& other)
+{
+    Close();
+    m_fd = other.m_fd;
+    m_size = other.m_size;
+    m_id = other.m_id;
+    m_created = other.m_created;
+    m_hasCreated = other.m_hasCreated;
+    other.m_fd = -1;
+}
+
 bool SameContent(const wxString& first, const wxString& second)
 {
     OpenFile a, b;

@@ -318,17 +318,6 @@ bool OpenFile::Opened()
     return true;
 }
 
-void OpenFile::TakeFrom(OpenFile& other)
-{
-    Close();
-    m_fd = other.m_fd;
-    m_size = other.m_size;
-    m_id = other.m_id;
-    m_created = other.m_created;
-    m_hasCreated = other.m_hasCreated;
-    other.m_fd = -1;
-}
-
 long OpenFile::Read(void* buffer, std::size_t size)
 {
     std::size_t total = 0;
