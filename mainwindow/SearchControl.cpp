@@ -44,9 +44,14 @@ void WindowsSamefold::Post(std::function<void()> work)
     CallAfter(&WindowsSamefold::RunPosted);
 }
 
+void WindowsSamefold::OnPostedTimer(wxTimerEvent&)
+{
+    RunPosted();
+}
+
 void WindowsSamefold::RunPosted()
 {
-    constexpr std::size_t kBatch = 500;
+    constexpr std::size_t kBatch = 250;
     std::vector<std::function<void()>> batch;
     {
         std::lock_guard<std::mutex> lock(m_posted->mutex);
@@ -54,10 +59,11 @@ void WindowsSamefold::RunPosted()
             batch.push_back(std::move(m_posted->work.front()));
             m_posted->work.pop_front();
         }
-        // More left: come back after the event loop has had its turn.
+        // More left: come back after the event loop has had its turn. A call
+        // queued with CallAfter would run before any input is looked at.
         m_posted->queued = !m_posted->work.empty();
-        if (m_posted->queued)
-            CallAfter(&WindowsSamefold::RunPosted);
+        if (m_posted->queued && !m_closing)
+            m_postedTimer.StartOnce(1);
     }
     if (m_closing)
         return;

@@ -52,6 +52,7 @@ wxBEGIN_EVENT_TABLE(WindowsSamefold, wxFrame)
     EVT_MENU(ID_SHOW_ABOUT, WindowsSamefold::OnAbout)
     EVT_TREE_SEL_CHANGED(ID_TREECTRL, WindowsSamefold::OnTreeSelChanged)
     EVT_TREE_ITEM_ACTIVATED(ID_TREECTRL, WindowsSamefold::OnTreeItemActivated)
+    EVT_TIMER(wxID_ANY, WindowsSamefold::OnPostedTimer)
 wxEND_EVENT_TABLE()
 
 wxIMPLEMENT_CLASS(WindowsSamefold, wxFrame);
@@ -80,6 +81,7 @@ wxBitmap ToolPicture(const wxString& name)
 
 WindowsSamefold::WindowsSamefold(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
                                  const wxSize& size, long style)
+    : m_postedTimer(this)
 {
     InitMembers();
     Create(parent, id, title, pos, size, style);

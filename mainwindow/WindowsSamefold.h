@@ -7,6 +7,7 @@
 #include "search/Bridge.h"
 
 #include <wx/frame.h>
+#include <wx/timer.h>
 #include <wx/treectrl.h>
 
 #include <functional>
@@ -97,6 +98,7 @@ private:
     // Worker thread: queues window work; the GUI thread runs it in order.
     void Post(std::function<void()> work);
     void RunPosted();
+    void OnPostedTimer(wxTimerEvent& event);
 
     // Result tree (GUI thread).
     int IconIndexFor(const wxString& fileName);
@@ -148,6 +150,9 @@ private:
     std::shared_ptr<ScanningText> m_scanning;
     struct PostedWork;
     std::shared_ptr<PostedWork> m_posted;
+    // Runs the next batch of posted work once the event loop has had a turn
+    // for the user's input.
+    wxTimer m_postedTimer;
 
     wxDECLARE_CLASS(WindowsSamefold);
     wxDECLARE_EVENT_TABLE();
