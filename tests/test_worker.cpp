@@ -144,6 +144,19 @@ TEST_P(WorkerTest, LinksSpecialFilesAndSecondPathsAreNeverRecorded)
     EXPECT_FALSE(Has(outcome.calls, "new "));
 }
 
+TEST_P(WorkerTest, AFolderChosenTwiceRecordsEachFileOnce)
+{
+    const wxString root = m_dir.Dir("root");
+    m_dir.File("root/one", "x");
+    m_dir.File("root/sub/two", "y");
+    wxArrayString roots;
+    roots.Add(root);
+    roots.Add(root + "/sub");
+    const SearchOutcome outcome = RunSearch(roots, GetParam());
+    EXPECT_EQ(2u, outcome.rows.size());
+    EXPECT_FALSE(Has(outcome.calls, "new "));
+}
+
 TEST_P(WorkerTest, AwkwardNamesAreStoredUnchanged)
 {
     const wxString root = m_dir.Dir("root");
