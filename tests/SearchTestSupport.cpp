@@ -74,15 +74,6 @@ std::vector<std::string> RecordingBridge::Calls() const
     return m_calls;
 }
 
-std::vector<std::string> RecordingBridge::CallsExceptScanning() const
-{
-    std::vector<std::string> calls;
-    for (const std::string& call : Calls())
-        if (call.rfind("scan ", 0) != 0)
-            calls.push_back(call);
-    return calls;
-}
-
 ScratchDatabase::ScratchDatabase()
 {
     m_path = wxFileName::CreateTempFileName("samefold-search");

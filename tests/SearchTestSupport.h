@@ -38,7 +38,6 @@ public:
     void ShowScanning(wxString fullPath) override;
     void SearchFinished() override;
     std::vector<std::string> Calls() const;
-    std::vector<std::string> CallsExceptScanning() const;
 
 private:
     mutable std::mutex m_mutex;
