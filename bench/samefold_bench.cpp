@@ -31,7 +31,7 @@ public:
     long groupCalls = 0;
     void AddNewGroup(wxString directory, wxString fileName, int group) override
     {
-        worker->FindOtherMember(DuplicateStore::JoinPath(directory, fileName), group);
+        worker->FindOtherMember(platform::JoinPath(directory, fileName), group);
         ++groupCalls;
     }
     void AddToGroup(wxString, wxString, int) override { ++groupCalls; }

@@ -16,6 +16,9 @@ wxString ExecutableDirectory();
 
 // The separator the program puts between a directory and a name.
 wxString PathSeparator();
+// A file's full path: `directory`, one separator, `name`. The store, the tree
+// and the details query all key on this exact text.
+wxString JoinPath(const wxString& directory, const wxString& name);
 
 // Held for the program's whole run so that a second copy started from the same
 // folder cannot remove the database file the first copy is using.

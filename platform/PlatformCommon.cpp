@@ -1,5 +1,6 @@
 // The parts of the platform layer that are written once, over the rest of it.
 #include "platform/Platform.h"
+#include "platform/Md5.h"
 
 #include <wx/datetime.h>
 
@@ -8,6 +9,16 @@
 #include <vector>
 
 namespace platform {
+
+wxString JoinPath(const wxString& directory, const wxString& name)
+{
+    const wxString separator = PathSeparator();
+    // A root given with its separator ("/", "C:\\") takes no second one; the
+    // Linux root given as the empty string still yields "/name".
+    if (directory.EndsWith(separator))
+        return directory + name;
+    return directory + separator + name;
+}
 
 wxString FormatCreated(std::int64_t seconds)
 {
@@ -53,3 +64,22 @@ bool SameContent(const wxString& first, const wxString& second)
 }
 
 }  // namespace platform
+
+wxString Md5::FinishHex()
+{
+    unsigned char digest[16];
+    Finish(digest);
+    return Hex(digest);
+}
+
+wxString Md5::Hex(const unsigned char digest[16])
+{
+    static const char digits[] = "0123456789abcdef";
+    char text[33];
+    for (int i = 0; i < 16; ++i) {
+        text[2 * i] = digits[digest[i] >> 4];
+        text[2 * i + 1] = digits[digest[i] & 0x0f];
+    }
+    text[32] = '\0';
+    return wxString::FromAscii(text);
+}

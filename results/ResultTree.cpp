@@ -1,5 +1,6 @@
 // The result tree: a node per duplicate group, fed by the worker's reports.
 #include "mainwindow/WindowsSamefold.h"
+#include "platform/Platform.h"
 
 #include "search/WorkerSamefold.h"
 #include "store/DuplicateStore.h"
@@ -57,7 +58,7 @@ void WindowsSamefold::AddNewGroup(wxString directory, wxString fileName, int gro
 {
     // Asked now, on the worker thread: the store holds exactly the two files
     // of the new group at this moment.
-    const wxString other = m_worker->FindOtherMember(DuplicateStore::JoinPath(directory, fileName), groupNumber);
+    const wxString other = m_worker->FindOtherMember(platform::JoinPath(directory, fileName), groupNumber);
     Post([this, directory, fileName, groupNumber, other] { ApplyNewGroup(directory, fileName, groupNumber, other); });
 }
 
@@ -73,7 +74,7 @@ void WindowsSamefold::ApplyNewGroup(const wxString& directory, const wxString& f
     const wxTreeItemId group =
         m_treeCtrl->AppendItem(m_treeCtrl->GetRootItem(), fileName, index, index, new MyTreeItemData(fileName));
     m_groupItems[groupNumber] = group;
-    const wxString path = DuplicateStore::JoinPath(directory, fileName);
+    const wxString path = platform::JoinPath(directory, fileName);
     m_treeCtrl->AppendItem(group, path, index, index, new MyTreeItemData(path));
     m_treeCtrl->AppendItem(group, other, index, index, new MyTreeItemData(other));
     m_treeCtrl->Expand(group);
@@ -85,6 +86,6 @@ void WindowsSamefold::ApplyToGroup(const wxString& directory, const wxString& fi
     if (found == m_groupItems.end())
         return;
     const int index = IconIndexFor(fileName);
-    const wxString path = DuplicateStore::JoinPath(directory, fileName);
+    const wxString path = platform::JoinPath(directory, fileName);
     m_treeCtrl->AppendItem(found->second, path, index, index, new MyTreeItemData(path));
 }

@@ -163,7 +163,6 @@ void FileScanner::ScanDirectory(const wxString& root)
     };
 
     enter(top);
-    const wxString separator = platform::PathSeparator();
     while (!levels.empty() && !Halted()) {
         Level& level = levels.back();
         if (level.next == level.subdirs.size()) {
@@ -172,7 +171,7 @@ void FileScanner::ScanDirectory(const wxString& root)
         }
         const platform::DirEntry& sub = level.subdirs[level.next++];
         const Directory child{level.directory.bytes + "/" + sub.bytes,
-                              std::make_shared<const wxString>(*level.directory.text + separator + sub.text)};
+                              std::make_shared<const wxString>(platform::JoinPath(*level.directory.text, sub.text))};
         enter(child);
     }
 }
@@ -206,7 +205,7 @@ void FileScanner::HandleFile(const Directory& directory, std::uint32_t directory
 {
     platform::OpenFile file;
     if (!file.OpenIn(listing, entry.bytes)) {
-        wxLogWarning(_("Cannot open the file \"%s\"."), *directory.text + platform::PathSeparator() + entry.text);
+        wxLogWarning(_("Cannot open the file \"%s\"."), platform::JoinPath(*directory.text, entry.text));
         return;
     }
     if (!m_seen.insert(file.Id()).second)

@@ -141,7 +141,7 @@ void WorkerSamefold::Record(ScannedFile& file)
             return;
     }
     const wxString& directory = *file.directory;
-    const wxString path = DuplicateStore::JoinPath(directory, file.name);
+    const wxString path = platform::JoinPath(directory, file.name);
     m_bridge->ShowScanning(path);
     const wxLongLong row = file.decide ? Decide(file.digest, directory, file.name, path, created, size)
                                        : Insert(wxString(), path, 0, created, size);

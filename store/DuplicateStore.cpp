@@ -1,5 +1,7 @@
 #include "store/DuplicateStore.h"
 
+#include "platform/Platform.h"
+
 #include <wx/filefn.h>
 
 namespace {
@@ -64,11 +66,6 @@ void DuplicateStore::CreateSchema(wxSQLite3Database& database)
     database.ExecuteUpdate("CREATE INDEX fstat_group ON fstat(ID_COPY)");
 }
 
-wxString DuplicateStore::JoinPath(const wxString& directory, const wxString& name)
-{
-    return directory + wxFILE_SEP_PATH + name;
-}
-
 wxSQLite3Statement& DuplicateStore::Prepared(wxSQLite3Statement& statement, const char* sql)
 {
     if (!statement.IsOk())
@@ -123,13 +120,13 @@ bool DuplicateStore::InsertPath(const wxString& hash, const wxString& path, int 
 bool DuplicateStore::InsertFile(const wxString& hash, const wxString& directory, const wxString& name,
                                 const wxString& created, const wxString& size)
 {
-    return InsertPath(hash, JoinPath(directory, name), 0, created, size);
+    return InsertPath(hash, platform::JoinPath(directory, name), 0, created, size);
 }
 
 bool DuplicateStore::InsertFileInGroup(const wxString& hash, const wxString& directory, const wxString& name, int group,
                                        const wxString& created, const wxString& size)
 {
-    return InsertPath(hash, JoinPath(directory, name), group, created, size);
+    return InsertPath(hash, platform::JoinPath(directory, name), group, created, size);
 }
 
 int DuplicateStore::MaxGroup()

@@ -50,8 +50,6 @@ public:
     // once another file could share the content.
     bool SetHash(wxLongLong id, const wxString& hash);
 
-    static wxString JoinPath(const wxString& directory, const wxString& name);
-
     // Groups the writes that follow into one transaction until EndBatch.
     // A commit per file would cost more than the file; the connection's
     // other user, the GUI thread, only reads and sees the same rows either
