@@ -1,7 +1,7 @@
 #include "dialogs/AboutSamefold.h"
 
 #include "dialogs/DialogCreation.h"
-#include "mainwindow/Identifiers.h"
+#include "common/Identifiers.h"
 
 #include <wx/button.h>
 #include <wx/filefn.h>

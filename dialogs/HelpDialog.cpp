@@ -1,7 +1,7 @@
 #include "dialogs/HelpDialog.h"
 
 #include "dialogs/DialogCreation.h"
-#include "mainwindow/Identifiers.h"
+#include "common/Identifiers.h"
 
 #include <wx/filefn.h>
 #include <wx/html/htmlwin.h>

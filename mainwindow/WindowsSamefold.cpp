@@ -4,7 +4,9 @@
 #include "dialogs/HelpDialog.h"
 #include "dialogs/SelectDisksDialog.h"
 #include "mainwindow/Pictures.h"
+#include "mainwindow/WindowQueue.h"
 #include "platform/Platform.h"
+#include "results/ResultTree.h"
 #include "search/SearchLink.h"
 #include "search/WorkerSamefold.h"
 #include "store/DuplicateStore.h"
@@ -52,7 +54,6 @@ wxBEGIN_EVENT_TABLE(WindowsSamefold, wxFrame)
     EVT_MENU(ID_SHOW_ABOUT, WindowsSamefold::OnAbout)
     EVT_TREE_SEL_CHANGED(ID_TREECTRL, WindowsSamefold::OnTreeSelChanged)
     EVT_TREE_ITEM_ACTIVATED(ID_TREECTRL, WindowsSamefold::OnTreeItemActivated)
-    EVT_TIMER(wxID_ANY, WindowsSamefold::OnPostedTimer)
 wxEND_EVENT_TABLE()
 
 wxIMPLEMENT_CLASS(WindowsSamefold, wxFrame);
@@ -81,7 +82,6 @@ wxBitmap ToolPicture(const wxString& name)
 
 WindowsSamefold::WindowsSamefold(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
                                  const wxSize& size, long style)
-    : m_postedTimer(this)
 {
     InitMembers();
     Create(parent, id, title, pos, size, style);
@@ -331,7 +331,7 @@ void WindowsSamefold::CreateControls()
     auto* rightSizer = new wxBoxSizer(wxVERTICAL);
     rightPanel->SetSizer(rightSizer);
     m_dirCtrl = new wxGenericDirCtrl(rightPanel, ID_DIRCTRL, wxEmptyString, wxDefaultPosition, wxSize(100, 100), 0,
-                                     "All files (*.*)|*.*", 0, "treeCtrl");
+                                     platform::AllFilesFilter(), 0, "treeCtrl");
     rightSizer->Add(m_dirCtrl, 1, wxEXPAND | wxALL, 0);
 
     mainSplitter->SplitVertically(leftPanel, rightPanel, 500);
@@ -341,11 +341,12 @@ void WindowsSamefold::CreateControls()
     m_treeCtrl->AssignImageList(images);
     wxIcon documentIcon;
     documentIcon.CopyFromBitmap(wxBitmap(GenericDocumentBitmap().ConvertToImage().Scale(16, 16, wxIMAGE_QUALITY_HIGH)));
-    m_iconCache["NotHaveIcon"] = images->Add(documentIcon);
+    m_resultTree.reset(new ResultTree(m_treeCtrl, images->Add(documentIcon)));
 
     m_treeCtrl->AddRoot("Root");
 
     m_oldLog = wxLog::SetActiveTarget(new wxLogTextCtrl(m_logText));
+    m_queue.reset(new WindowQueue(m_treeCtrl, [this](const wxString& text) { m_statusBar->SetStatusText(text, 0); }));
 
     SetSearchState(SEARCH_IDLE);
 }

@@ -16,6 +16,9 @@ wxString ExecutableDirectory();
 
 // The separator the program puts between a directory and a name.
 wxString PathSeparator();
+// The directory browser's filter that shows every file.
+wxString AllFilesFilter();
+
 // A file's full path: `directory`, one separator, `name`. The store, the tree
 // and the details query all key on this exact text.
 wxString JoinPath(const wxString& directory, const wxString& name);

@@ -29,6 +29,13 @@ wxString ExecutableDirectory()
     return wxPathOnly(wxStandardPaths::Get().GetExecutablePath());
 }
 
+// "*.*" would match only names with a dot, and README, Makefile or LICENSE
+// are among the commonest copies here.
+wxString AllFilesFilter()
+{
+    return "All files (*)|*";
+}
+
 wxString PathSeparator()
 {
     return "/";

@@ -21,6 +21,11 @@ wxString ExecutableDirectory()
     return wxPathOnly(wxString(buffer));
 }
 
+wxString AllFilesFilter()
+{
+    return "All files (*.*)|*.*";
+}
+
 wxString PathSeparator()
 {
     return "\\";

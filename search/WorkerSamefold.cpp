@@ -21,12 +21,13 @@ wxString SizeText(std::uint64_t size)
 }  // namespace
 
 WorkerSamefold::WorkerSamefold(Bridge* bridge, const wxArrayString& roots, wxSQLite3Database* database,
-                               ReportFunction report, DigestMode mode)
+                               ReportFunction report, EndFunction ended, DigestMode mode)
     : wxThread(wxTHREAD_DETACHED),
       m_roots(roots),
       m_database(database),
       m_bridge(bridge),
       m_report(std::move(report)),
+      m_ended(std::move(ended)),
       m_store(new DuplicateStore(database)),
       m_scanner(roots, mode, m_keepGoing, m_halt, m_queue)
 {
@@ -34,11 +35,32 @@ WorkerSamefold::WorkerSamefold(Bridge* bridge, const wxArrayString& roots, wxSQL
     m_keepGoing = true;
 }
 
-WorkerSamefold::~WorkerSamefold() = default;
+WorkerSamefold::~WorkerSamefold()
+{
+    if (m_ended)
+        m_ended();
+}
+
+void WorkerSamefold::PauseSearch()
+{
+    Pause();
+}
+
+void WorkerSamefold::ResumeSearch()
+{
+    Resume();
+}
+
+bool WorkerSamefold::IsSearchPaused() const
+{
+    return const_cast<WorkerSamefold*>(this)->IsPaused();
+}
 
 void WorkerSamefold::RequestStop()
 {
     m_keepGoing = false;
+    if (IsPaused())
+        Resume();
 }
 
 void WorkerSamefold::Abandon()
@@ -47,6 +69,8 @@ void WorkerSamefold::Abandon()
     m_keepGoing = false;
     m_halt = true;
     m_queue.Close();
+    if (IsPaused())
+        Resume();
 }
 
 wxString WorkerSamefold::FindOtherMember(const wxString& path, int group)
@@ -87,7 +111,8 @@ void WorkerSamefold::OnExit()
 {
     m_store->EndBatch();
     m_bridge->SearchFinished();
-    std::optional<wxString> text;
+    SearchReport report;
+    std::optional<wxString>& text = report.result;
     if (!m_abandoned) {
         try {
             const int grouped = m_store->CountGroupedFiles();
@@ -103,7 +128,7 @@ void WorkerSamefold::OnExit()
     // connection is free of this thread once the report returns.
     m_store.reset();
     if (m_report)
-        m_report(text);
+        m_report(report);
 }
 
 bool WorkerSamefold::ShouldQuit()
