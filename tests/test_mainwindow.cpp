@@ -126,7 +126,9 @@ TEST_F(WindowTest, DatabaseThatCannotBeOpenedShowsTheMessageAndEndsTheWindow)
     wxTEST_DIALOG(OpenWindow(), ExpectMessage("Sorry, but programm can't loadded. We have problem with database. May "
                                               "be this programm already running.",
                                               "Message", wxOK));
-    EXPECT_FALSE(m_window->DatabaseOpened());
+    // The window may already have been deleted: it is only looked at while
+    // the toolkit still lists it.
+    EXPECT_FALSE(WindowAlive() && m_window->DatabaseOpened());
     EXPECT_TRUE(PumpUntil([this] { return !WindowAlive(); }));
     wxRmdir(dbPath);
 }
