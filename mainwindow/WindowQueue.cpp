@@ -3,7 +3,8 @@
 #include <wx/window.h>
 #include <wx/wupdlock.h>
 
-#include <vector>
+#include <algorithm>
+#include <chrono>
 
 wxBEGIN_EVENT_TABLE(WindowQueue, wxEvtHandler)
     EVT_TIMER(wxID_ANY, WindowQueue::OnTimer)
@@ -11,9 +12,18 @@ wxEND_EVENT_TABLE()
 
 namespace {
 
-// About a dozen milliseconds of tree work on this kind of machine: the user's
-// input is looked at between two batches.
-constexpr std::size_t kBatch = 250;
+using Clock = std::chrono::steady_clock;
+
+// Work applied in one go, then a pause in which the event loop handles the
+// user's input and repaints. Every run ends in a layout and a repaint of the
+// whole tree, which grow with it, so a few long runs a second cost far less
+// than many short ones. The pause is at least as long as the run was, so the
+// window spends at most half its time on the search's reports.
+constexpr auto kRunBudget = std::chrono::milliseconds(30);
+constexpr long kShortestPause = 20;
+// The status bar repaints at once when its text changes: a path per file
+// would keep it busy for nothing.
+constexpr auto kStatusInterval = std::chrono::milliseconds(100);
 
 }  // namespace
 
@@ -72,30 +82,48 @@ void WindowQueue::OnTimer(wxTimerEvent&)
 
 void WindowQueue::Run()
 {
-    std::vector<std::function<void()>> batch;
+    const Clock::time_point start = Clock::now();
+    bool more = true;
+    {
+        wxWindowUpdateLocker still(m_window);
+        while (more && Clock::now() - start < kRunBudget) {
+            std::function<void()> work;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                if (m_closed)
+                    return;
+                more = !m_work.empty();
+                if (!more)
+                    break;
+                work = std::move(m_work.front());
+                m_work.pop_front();
+            }
+            work();
+        }
+    }
     wxString status;
-    bool statusChanged = false;
+    bool showStatus = false;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_closed)
             return;
-        while (!m_work.empty() && batch.size() < kBatch) {
-            batch.push_back(std::move(m_work.front()));
-            m_work.pop_front();
+        more = !m_work.empty();
+        // The last status of a burst is always shown, however soon it came.
+        if (m_statusChanged && (!more || start - m_statusShown >= kStatusInterval)) {
+            status = m_status;
+            showStatus = true;
+            m_statusChanged = false;
+            m_statusShown = start;
         }
-        std::swap(status, m_status);
-        std::swap(statusChanged, m_statusChanged);
-        // More left: come back once the event loop has had its turn. A call
-        // queued with CallAfter would run before any input is looked at.
-        m_scheduled = !m_work.empty();
-        if (m_scheduled)
-            m_timer.StartOnce(1);
+        // Anything left comes back after the pause; a post or a status that
+        // arrives meanwhile finds the run already scheduled.
+        m_scheduled = more || m_statusChanged;
+        if (m_scheduled) {
+            const long spent =
+                std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+            m_timer.StartOnce(static_cast<int>(std::max(kShortestPause, spent)));
+        }
     }
-    {
-        wxWindowUpdateLocker still(m_window);
-        for (auto& work : batch)
-            work();
-    }
-    if (statusChanged)
+    if (showStatus)
         m_showStatus(status);
 }

@@ -1,6 +1,6 @@
 // The one funnel from the search to the window. The worker's reports arrive
 // here on the worker thread and are applied on the GUI thread in the order
-// they were made, in batches, so a search that finds thousands of groups a
+// they were made, in timed runs, so a search that finds thousands of groups a
 // second neither floods the event loop nor waits for it. The status text is a
 // slot: only its latest value is shown.
 #pragma once
@@ -9,6 +9,7 @@
 #include <wx/string.h>
 #include <wx/timer.h>
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -43,6 +44,7 @@ private:
     std::deque<std::function<void()>> m_work;
     wxString m_status;
     bool m_statusChanged = false;
+    std::chrono::steady_clock::time_point m_statusShown;
     // A run is queued or its timer is set; the next post need not ask again.
     bool m_scheduled = false;
     bool m_closed = false;

@@ -13,6 +13,20 @@ namespace {
 // Longest time the rows of a search stay in one uncommitted batch.
 constexpr long kBatchMilliseconds = 200;
 
+// Runs its function when the thread that owns it ends: after the toolkit's
+// own code for a detached thread (which deletes the worker and then still
+// runs) has returned, so that a process ending on this signal never ends
+// under that code.
+struct AtThreadEnd {
+    std::function<void()> run;
+    ~AtThreadEnd()
+    {
+        if (run)
+            run();
+    }
+};
+thread_local AtThreadEnd t_atThreadEnd;
+
 wxString SizeText(std::uint64_t size)
 {
     return wxString::FromAscii(std::to_string(size).c_str());
@@ -37,6 +51,7 @@ WorkerSamefold::WorkerSamefold(Bridge* bridge, const wxArrayString& roots, wxSQL
 
 WorkerSamefold::~WorkerSamefold()
 {
+    // A worker whose thread never ran signals here instead.
     if (m_ended)
         m_ended();
 }
@@ -80,6 +95,8 @@ wxString WorkerSamefold::FindOtherMember(const wxString& path, int group)
 
 wxThread::ExitCode WorkerSamefold::Entry()
 {
+    t_atThreadEnd.run = std::move(m_ended);
+    m_ended = EndFunction();
     // The scanner reads and fingerprints on a thread of its own while this
     // one records, in the order the walk found the files.
     m_buffer.resize(kDigestBufferSize);

@@ -25,8 +25,9 @@ public:
     // Called once on the worker thread after SearchFinished. It returns once
     // the user has closed the box; the thread ends afterwards.
     using ReportFunction = std::function<void(const SearchReport& report)>;
-    // Called from the destructor, on the worker thread: the last thing the
-    // search does before its thread ends.
+    // Called on the worker thread as the very last thing it does, once
+    // nothing of the search or the toolkit runs on it any more (or from the
+    // destructor, for a worker whose thread never ran).
     using EndFunction = std::function<void()>;
     using DigestMode = ::DigestMode;
 
