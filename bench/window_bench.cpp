@@ -72,7 +72,7 @@ public:
 protected:
     int Enter(wxDialog* dialog) override
     {
-        if (auto* disks = wxDynamicCast(dialog, SelectDisksDialog)) {
+        if (auto* disks = dynamic_cast<SelectDisksDialog*>(dialog)) {
             auto* list = wxDynamicCast(disks->FindWindow(ID_LISTBOX_VOLUMES), wxCheckListBox);
             for (unsigned i = 0; i < list->GetCount(); ++i)
                 list->Check(i, true);
@@ -84,7 +84,7 @@ protected:
             m_probe.Start(kProbeMilliseconds);
             return wxID_OK;
         }
-        auto* box = wxDynamicCast(dialog, wxMessageDialog);
+        auto* box = dynamic_cast<wxMessageDialog*>(dialog);
         if (box && box->GetTitle() == "Result") {
             const long elapsed = m_watch.Time();
             m_probe.Stop();

@@ -121,10 +121,12 @@ wxString WindowsSamefold::ProgramDirectory()
 void WindowsSamefold::InitMembers()
 {
     // GTK cannot give a dialog a parent that has no window yet: the dialog
-    // object exists from here on, its window is made in Create.
-    m_selectDisksDialog = new SelectDisksDialog();
+    // object exists from here on, its window is made in Create. Until then
+    // it is owned here, in case a store error ends start-up.
+    std::unique_ptr<SelectDisksDialog> dialog(new SelectDisksDialog());
     wxSetWorkingDirectory(ProgramDirectory());
     m_databaseOpened = OpenDatabase();
+    m_selectDisksDialog = dialog.release();
 }
 
 bool WindowsSamefold::OpenDatabase()

@@ -42,16 +42,6 @@ private:
 };
 
 // ---------------------------------------------------------------------------
-// Threads. A detached toolkit thread still runs toolkit code for a moment
-// after its last callback; the process must not end under it.
-
-// The operating system's id of the calling thread.
-std::uint64_t CurrentThreadId();
-// Waits until the thread with this id has ended; false if it still runs
-// after `milliseconds`.
-bool WaitForThreadExit(std::uint64_t id, int milliseconds);
-
-// ---------------------------------------------------------------------------
 // Mounted volumes, for the volume selection dialog.
 
 enum class VolumeKind { Floppy, Disk, CdRom, DvdRom, Network, Other };

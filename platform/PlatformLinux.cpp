@@ -72,25 +72,6 @@ bool InstanceLock::Acquire(const wxString& directory)
 
 // ---------------------------------------------------------------------------
 
-std::uint64_t CurrentThreadId()
-{
-    return static_cast<std::uint64_t>(gettid());
-}
-
-bool WaitForThreadExit(std::uint64_t id, int milliseconds)
-{
-    const std::string task = "/proc/self/task/" + std::to_string(id);
-    for (int waited = 0;; ++waited) {
-        if (access(task.c_str(), F_OK) != 0)
-            return true;
-        if (waited >= milliseconds)
-            return false;
-        usleep(1000);
-    }
-}
-
-// ---------------------------------------------------------------------------
-
 namespace {
 
 bool StartsWith(const std::string& text, const char* prefix)

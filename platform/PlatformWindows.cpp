@@ -41,21 +41,6 @@ bool InstanceLock::Acquire(const wxString& directory)
     return true;
 }
 
-std::uint64_t CurrentThreadId()
-{
-    return GetCurrentThreadId();
-}
-
-bool WaitForThreadExit(std::uint64_t id, int milliseconds)
-{
-    HANDLE thread = OpenThread(SYNCHRONIZE, FALSE, static_cast<DWORD>(id));
-    if (!thread)
-        return true;
-    const bool ended = WaitForSingleObject(thread, static_cast<DWORD>(milliseconds)) == WAIT_OBJECT_0;
-    CloseHandle(thread);
-    return ended;
-}
-
 std::vector<Volume> MountedVolumes(const wxString&, const LabelLookup&)
 {
     std::vector<Volume> volumes;

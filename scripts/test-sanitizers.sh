@@ -17,9 +17,13 @@ run_suite() {
     -DCMAKE_CXX_FLAGS="$flags -fno-omit-frame-pointer" \
     -DCMAKE_EXE_LINKER_FLAGS="$flags" >/dev/null
   cmake --build "$dir" -j2
-  (cd "$dir" && ctest -j2 --output-on-failure --timeout 600)
+  if ! (cd "$dir" && ctest -j2 --output-on-failure --timeout 600); then
+    failed+=("$name")
+  fi
   echo "sanitizers: $name suite took $((SECONDS - started)) s"
 }
+
+failed=()
 
 # Any report fails the test that caused it.
 export ASAN_OPTIONS="abort_on_error=1:detect_stack_use_after_return=1"
@@ -29,3 +33,8 @@ run_suite asan "-fsanitize=address,undefined -fno-sanitize-recover=undefined"
 
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$supp/tsan.supp:report_signal_unsafe=0"
 run_suite tsan "-fsanitize=thread"
+
+if [[ ${#failed[@]} -gt 0 ]]; then
+  echo "sanitizers: failures under ${failed[*]}" >&2
+  exit 1
+fi

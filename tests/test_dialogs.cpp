@@ -22,7 +22,7 @@ std::vector<HelpDialog*> HelpWindows()
 wxStaticBitmap* Logo(wxWindow* dialog)
 {
     for (wxWindow* child : dialog->GetChildren())
-        if (auto* bitmap = wxDynamicCast(child, wxStaticBitmap))
+        if (auto* bitmap = dynamic_cast<wxStaticBitmap*>(child))
             return bitmap;
     return nullptr;
 }

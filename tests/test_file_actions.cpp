@@ -44,7 +44,7 @@ protected:
         wxWindowList& children = Find<wxWindow>(ID_DETAILS_PANEL)->GetChildren();
         std::vector<wxStaticText*> texts;
         for (wxWindow* child : children)
-            if (auto* text = wxDynamicCast(child, wxStaticText))
+            if (auto* text = dynamic_cast<wxStaticText*>(child))
                 texts.push_back(text);
         return texts.at(3 + index)->GetLabelText();
     }
