@@ -164,6 +164,12 @@ protected:
     WindowsSamefold* m_window = nullptr;
 };
 
+// The same window over a program folder without pictures or help page.
+class WindowWithoutDataTest : public WindowTest {
+protected:
+    bool WithProgramData() const override { return false; }
+};
+
 inline std::string Report(int groups, int grouped)
 {
     return wxString::Format("Search of duplicate files is over.\nFiles with duplicate: %d\nCount of copies all files: %d",

@@ -133,11 +133,6 @@ TEST_F(WindowTest, DatabaseThatCannotBeOpenedShowsTheMessageAndEndsTheWindow)
     wxRmdir(dbPath);
 }
 
-class WindowWithoutDataTest : public WindowTest {
-protected:
-    bool WithProgramData() const override { return false; }
-};
-
 TEST_F(WindowWithoutDataTest, MissingPicturesLeaveSevenLabelledToolsAndNoBox)
 {
     const wxToolBar* tools = m_window->GetToolBar();
