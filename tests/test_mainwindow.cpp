@@ -107,11 +107,14 @@ TEST_F(WindowTest, StartsWithAFreshDatabaseInTheProgramFolder)
         old.Open(dbPath);
         old.ExecuteUpdate("INSERT INTO fstat VALUES (NULL, 'h', '/old/path', 0, '...', '1')");
     }
+    // Started from elsewhere: the program folder is found by its full path,
+    // and the user's working folder is left alone.
     const wxString elsewhere = wxGetCwd();
     wxSetWorkingDirectory("/");
     OpenWindow();
-    EXPECT_EQ(m_programDir.Path(), wxGetCwd()) << "the program folder becomes the working folder";
+    EXPECT_EQ("/", wxGetCwd());
     EXPECT_EQ(0, m_window->GetDatabase()->ExecuteScalar("SELECT count(*) FROM fstat"));
+    EXPECT_TRUE(WindowsSamefold::LoadPicture("toolbarico/start.png").IsOk());
     wxSetWorkingDirectory(elsewhere);
 }
 
@@ -165,8 +168,9 @@ public:
     wxString Executable() const { return m_dir.Path() + "/samefold"; }
     wxString Folder() const { return m_dir.Path(); }
 
-    // Starts it, optionally as an unprivileged user; returns the process id.
-    pid_t Start(bool unprivileged = false) const
+    // Starts it, optionally as an unprivileged user whose HOME is `home`;
+    // returns the process id.
+    pid_t Start(bool unprivileged = false, const wxString& home = "/nonexistent") const
     {
         const std::string program = Executable().ToStdString();
         // The display's key file is the test user's; the other user gets a copy.
@@ -179,6 +183,8 @@ public:
         if (child == 0) {
             if (unprivileged) {
                 setenv("XAUTHORITY", key.c_str(), 1);
+                setenv("HOME", home.fn_str(), 1);
+                unsetenv("XDG_CACHE_HOME");
                 if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
                     _exit(3);
             }
@@ -262,20 +268,36 @@ TEST(Program, SecondCopyEndsAtOnceAndLeavesTheFirstCopysDatabase)
     WaitFor(first, 5000);
 }
 
-TEST(Program, UnwritableProgramFolderShowsTheDatabaseMessageAndNoSearch)
+TEST(Program, UnwritableProgramFolderPutsTheStoreInTheUsersCacheElseShowsTheDatabaseMessage)
 {
-    InstalledCopy copy;
-    const pid_t child = copy.Start(true);
-    // The message box waits for the user; the main window never appears.
-    std::vector<wxSize> windows;
-    for (int i = 0; i < 250 && windows.empty(); ++i) {
-        windows = VisibleWindowSizes();
-        wxMilliSleep(20);
+    // As nobody, who cannot write the program folder: with a home folder the
+    // store goes to its cache, without one nowhere is writable.
+    struct Case {
+        bool withHome;
+        bool mainWindow;
+    };
+    for (const Case& c : {Case{true, true}, Case{false, false}}) {
+        InstalledCopy copy;
+        TempDir home;
+        chown(home.Path().fn_str(), 65534, 65534);
+        const pid_t child = copy.Start(true, c.withHome ? home.Path() : wxString("/nonexistent"));
+        std::vector<wxSize> windows;
+        for (int i = 0; i < 250 && windows.empty(); ++i) {
+            windows = VisibleWindowSizes();
+            wxMilliSleep(20);
+        }
+        ASSERT_EQ(1u, windows.size()) << c.withHome;
+        EXPECT_EQ(c.mainWindow, windows[0].GetWidth() >= 700) << "the 800 x 600 window, not the message box";
+        EXPECT_EQ(-1000, WaitFor(child, 10)) << "it waits for the user";
+        EXPECT_FALSE(wxFileExists(copy.Folder() + "/cfconfig.db"));
+        const wxString cache = home.Path() + "/.cache/samefold";
+        EXPECT_EQ(c.withHome, wxFileExists(cache + "/cfconfig.db"));
+        if (c.withHome) {
+            struct stat st;
+            ASSERT_EQ(0, stat(cache.fn_str(), &st));
+            EXPECT_EQ(0700u, st.st_mode & 07777);
+        }
+        kill(child, SIGTERM);
+        WaitFor(child, 5000);
     }
-    ASSERT_EQ(1u, windows.size());
-    EXPECT_LT(windows[0].GetWidth(), 700) << "a message box, not the 800 x 600 window";
-    EXPECT_EQ(-1000, WaitFor(child, 10));
-    EXPECT_FALSE(wxFileExists(copy.Folder() + "/cfconfig.db"));
-    kill(child, SIGTERM);
-    WaitFor(child, 5000);
 }
