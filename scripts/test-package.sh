@@ -25,11 +25,16 @@ work=$(mktemp -d /tmp/samefold-package-test.XXXXXX)
 shots=${SAMEFOLD_SHOTS:-$work/shots}
 mkdir -p "$shots"
 xvfb_pid=
+runs=()
 cleanup() {
   local status=$?
-  # Programs still running belong to the test users; ask them to go.
-  for user in samefold-test1 samefold-test2; do
-    pkill -u "$user" -x samefold 2>/dev/null || true
+  # A copy left running after a failure: end it by its process id (each run
+  # is a subshell, whose child is runuser, whose child is the program).
+  for run in "${runs[@]}"; do
+    for child in $(pgrep -P "$run"); do
+      pkill -P "$child" 2>/dev/null || true
+      kill "$child" 2>/dev/null || true
+    done
   done
   [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true
   chmod -R u+w "$work" 2>/dev/null || true
@@ -79,11 +84,13 @@ start() {  # user tree name
       NO_AT_BRIDGE=1 "$work/$2/usr/bin/samefold" >"$work/$3.log" 2>&1
     echo $? >"$work/$3.status"
   ) &
+  runs+=($!)
 }
-# Waits for a run's exit status; prints it, or "running".
+# Waits up to `seconds` for a run's exit status; prints it, or "running".
 status_of() {  # name seconds
-  for _ in $(seq $(($2 * 10))); do
+  for ((tenths = $2 * 10; ; tenths--)); do
     [[ -s "$work/$1.status" ]] && { cat "$work/$1.status"; return; }
+    ((tenths > 0)) || break
     sleep 0.1
   done
   echo running
@@ -114,7 +121,7 @@ cache=${home[samefold-test1]}/.cache/samefold
 [[ -f "$cache/cfconfig.db" ]] || fail "no store at $cache/cfconfig.db"
 [[ $(stat -c %a "$cache") == 700 ]] || fail "$cache has mode $(stat -c %a "$cache"), not 700"
 [[ $(stat -c %U "$cache/cfconfig.db") == samefold-test1 ]] || fail "the store does not belong to its user"
-[[ -z $(find "$work/root" -newer "$deb" -name 'cfconfig.db' -o -name '.samefold.lock') ]] || fail "files written into the package tree"
+[[ -z $(find "$work/root" -name cfconfig.db -o -name .samefold.lock) ]] || fail "files written into the package tree"
 pass "store made in ~/.cache/samefold (mode 700)"
 
 # --- A second copy for the same user ends at once with -1.
