@@ -6,8 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/install-deps.sh
-# dpkg-dev: dpkg-shlibdeps and dpkg-buildflags; the rest check the package.
+# The build's packages, and dpkg-dev (dpkg-shlibdeps, dpkg-buildflags) and
+# the checkers.
 SAMEFOLD_EXTRA_PACKAGES="dpkg-dev file lintian desktop-file-utils appstream" bash scripts/install-deps.sh
 
 # The distribution's hardening flags (fortified functions, stack protector,

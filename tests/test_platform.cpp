@@ -144,10 +144,15 @@ std::string Shell(const char* command)
     return std::system(command) == 0 ? "" : std::string("failed: ") + command;
 }
 
-int ModeOf(const std::string& path)
+// Permission bits in octal, as ls and chmod write them.
+std::string ModeOf(const std::string& path)
 {
     struct stat st;
-    return stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
+    if (stat(path.c_str(), &st) != 0)
+        return "missing";
+    char text[8];
+    std::snprintf(text, sizeof text, "%o", static_cast<unsigned>(st.st_mode & 07777));
+    return text;
 }
 
 // Runs `body` with the privileges of an ordinary user and hands back its text.
@@ -259,7 +264,7 @@ TEST(Locations, StoreBesideAWritableProgramElseInThePrivateCacheFolder)
             lines += std::string(c.name) + ": " + where;
             // A cache folder is this user's alone, whether made now or found.
             if (found && where != "program")
-                lines += " mode " + std::to_string(ModeOf(folder.ToStdString()));
+                lines += " mode " + ModeOf(folder.ToStdString());
             lines += "\n";
             Shell(("chmod -R u+w " + root + " && rm -rf " + root).c_str());
         }
@@ -271,7 +276,7 @@ TEST(Locations, StoreBesideAWritableProgramElseInThePrivateCacheFolder)
         const std::string where = c.expected;
         expected += std::string(c.name) + ": " + where;
         if (where != "program" && where != "none")
-            expected += " mode " + std::to_string(0700);
+            expected += " mode 700";
         expected += "\n";
     }
     EXPECT_EQ(expected, report);
