@@ -18,7 +18,7 @@ if [[ $(id -u) -ne 0 ]]; then
 fi
 
 bash scripts/package.sh
-SAMEFOLD_EXTRA_PACKAGES="sqlite3 passwd util-linux" bash scripts/install-deps.sh
+SAMEFOLD_EXTRA_PACKAGES="sqlite3 passwd util-linux procps" bash scripts/install-deps.sh
 deb=$(ls build-package/samefold_*.deb)
 
 work=$(mktemp -d /tmp/samefold-package-test.XXXXXX)

@@ -14,9 +14,23 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
+
+const int kToolsWithPictures[] = {ID_TOOL_START, ID_TOOL_PAUSE, ID_TOOL_STOP, ID_TOOL_OPEN, ID_TOOL_DELETE,
+                                  ID_TOOL_DELETE_COPIES, ID_TOOL_HELP};
+
+// A tool picture that was drawn, not the fully transparent stand-in.
+bool ShowsAPicture(const wxBitmap& bitmap)
+{
+    const wxImage image = bitmap.ConvertToImage();
+    if (!image.IsOk() || !image.HasAlpha())
+        return image.IsOk();
+    const unsigned char* alpha = image.GetAlpha();
+    return std::any_of(alpha, alpha + image.GetWidth() * image.GetHeight(), [](unsigned char a) { return a != 0; });
+}
 
 std::vector<std::string> MenuLabels(const wxMenu* menu)
 {
@@ -56,8 +70,8 @@ TEST_F(WindowTest, FreshWindowHasItsMenusToolsAndIdleState)
     EXPECT_FALSE(Tree()->IsShown());
     EXPECT_FALSE(Find<wxTextCtrl>(ID_LOG_TEXT)->IsShown());
     EXPECT_EQ("", m_window->GetStatusBar()->GetStatusText(0));
-    for (int id : {ID_TOOL_START, ID_TOOL_HELP})
-        EXPECT_TRUE(tools->FindById(id)->GetNormalBitmap().IsOk());
+    for (int id : kToolsWithPictures)
+        EXPECT_TRUE(ShowsAPicture(tools->FindById(id)->GetNormalBitmap())) << id;
 }
 
 TEST_F(WindowTest, LoadPictureKnowsOnlyItsOwnNamesInTheirOwnCase)
@@ -149,7 +163,31 @@ TEST_F(WindowWithoutDataTest, MissingPicturesLeaveSevenLabelledToolsAndNoBox)
             ++labelled;
     }
     EXPECT_EQ(7, labelled);
+    for (int id : kToolsWithPictures)
+        EXPECT_FALSE(ShowsAPicture(tools->FindById(id)->GetNormalBitmap())) << id;
     Pump(50);
+}
+
+TEST_F(WindowWithoutDataTest, InstalledLayoutReadsShareAndKeepsTheStoreInTheCache)
+{
+    Command(ID_QUIT);
+    ASSERT_TRUE(PumpUntil([this] { return WindowGone(); }));
+    // bin/ beside share/samefold/, as a package lays them out; bin/ is
+    // writable, but an installed program's folder is never the store.
+    const wxString bin = m_programDir.Dir("bin");
+    CopyProgramData(m_programDir.Dir("share/samefold"));
+    const wxString cache = m_programDir.Path() + "/cache";
+    setenv("XDG_CACHE_HOME", cache.fn_str(), 1);
+    WindowsSamefold::SetProgramDirectory(bin);
+    OpenWindow();
+    unsetenv("XDG_CACHE_HOME");
+
+    const wxToolBar* tools = m_window->GetToolBar();
+    for (int id : kToolsWithPictures)
+        EXPECT_TRUE(ShowsAPicture(tools->FindById(id)->GetNormalBitmap())) << id;
+    EXPECT_TRUE(wxFileExists(cache + "/samefold/cfconfig.db"));
+    EXPECT_FALSE(wxFileExists(bin + "/cfconfig.db"));
+    EXPECT_FALSE(wxFileExists(bin + "/.samefold.lock"));
 }
 
 // ---------------------------------------------------------------------------
