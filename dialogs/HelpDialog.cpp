@@ -1,7 +1,7 @@
 #include "dialogs/HelpDialog.h"
 
 #include "dialogs/DialogCreation.h"
-#include "mainwindow/DataFolder.h"
+#include "common/DataFolder.h"
 #include "mainwindow/Identifiers.h"
 
 #include <wx/filefn.h>

@@ -3,7 +3,7 @@
 #include "dialogs/AboutSamefold.h"
 #include "dialogs/HelpDialog.h"
 #include "dialogs/SelectDisksDialog.h"
-#include "mainwindow/DataFolder.h"
+#include "common/DataFolder.h"
 #include "mainwindow/Pictures.h"
 #include "platform/Platform.h"
 #include "search/SearchLink.h"
