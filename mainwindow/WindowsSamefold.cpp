@@ -1,9 +1,9 @@
 #include "mainwindow/WindowsSamefold.h"
 
+#include "common/DataFolder.h"
 #include "dialogs/AboutSamefold.h"
 #include "dialogs/HelpDialog.h"
 #include "dialogs/SelectDisksDialog.h"
-#include "common/DataFolder.h"
 #include "mainwindow/Pictures.h"
 #include "platform/Platform.h"
 #include "search/SearchLink.h"
