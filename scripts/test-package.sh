@@ -178,8 +178,9 @@ close_window "$winb"
 [[ $(status_of bare 20) == 0 ]] || fail "the copy without pictures did not end with 0"
 width=$(identify -format %w "$shots/installed.png")
 [[ $width == $(identify -format %w "$shots/without-pictures.png") ]] || fail "the two windows differ in size"
-# The top 110 rows hold the menu bar and the toolbar only.
-runs=$(convert "$shots/installed.png" "$shots/without-pictures.png" -crop "${width}x110+0+0" +repage \
+# The top 100 rows hold the menu bar and the toolbar only; the panes below
+# start further down.
+runs=$(convert "$shots/installed.png" "$shots/without-pictures.png" -crop "${width}x100+0+0" +repage \
   -compose difference -composite -colorspace gray -threshold 8% -scale "${width}x1!" -threshold 0 \
   -depth 8 txt:- |
   awk -F'[,:]' 'NR > 1 { on = ($0 ~ /#FFFFFF|gray\(255\)/); if (on && (!last || $1 > last + 3)) runs++; if (on) last = $1 }
