@@ -1,5 +1,6 @@
 #include "mainwindow/WindowsSamefold.h"
 
+#include "common/DataFolder.h"
 #include "dialogs/AboutSamefold.h"
 #include "dialogs/HelpDialog.h"
 #include "dialogs/SelectDisksDialog.h"
@@ -124,22 +125,35 @@ void WindowsSamefold::InitMembers()
     // object exists from here on, its window is made in Create. Until then
     // it is owned here, in case a store error ends start-up.
     std::unique_ptr<SelectDisksDialog> dialog(new SelectDisksDialog());
-    wxSetWorkingDirectory(ProgramDirectory());
+    // Data files and the store are named by full paths, so the working
+    // directory the user started the program in does not matter and stays.
+    DataFolder::Set(platform::DataDirectory(ProgramDirectory()));
     m_databaseOpened = OpenDatabase();
     m_selectDisksDialog = dialog.release();
 }
 
 bool WindowsSamefold::OpenDatabase()
 {
+    const auto cannotOpen = [] {
+        wxMessageDialog box(nullptr,
+                            "Sorry, but programm can't loadded. We have problem with database. May be this programm "
+                            "already running.",
+                            "Message", wxOK | wxCENTRE);
+        box.ShowModal();
+        return false;
+    };
     m_dbFileName = "cfconfig.db";
-    m_dbPath = wxGetCwd() + "/" + m_dbFileName;
+    wxString folder;
+    if (!platform::StoreDirectory(ProgramDirectory(), DataFolder::Get(), folder))
+        return cannotOpen();
+    m_dbPath = folder + "/" + m_dbFileName;
 
     // Linux lets one process remove a file another has open, so a second copy
     // would silently take the first copy's database away. The lock stands in
     // for the file-sharing rules that stop this elsewhere; a second copy ends
     // the way a failed table creation ends start-up.
     static platform::InstanceLock instanceLock;
-    if (!instanceLock.Acquire(wxGetCwd()))
+    if (!instanceLock.Acquire(folder))
         throw wxSQLite3Exception(WXSQLITE_ERROR, "another copy of the program is using " + m_dbPath);
 
     if (wxFileExists(m_dbPath))
@@ -151,12 +165,7 @@ bool WindowsSamefold::OpenDatabase()
         m_database->Open(m_dbPath, wxString(),
                          WXSQLITE_OPEN_READWRITE | WXSQLITE_OPEN_CREATE | WXSQLITE_OPEN_FULLMUTEX);
     } catch (const wxSQLite3Exception&) {
-        wxMessageDialog box(nullptr,
-                            "Sorry, but programm can't loadded. We have problem with database. May be this programm "
-                            "already running.",
-                            "Message", wxOK | wxCENTRE);
-        box.ShowModal();
-        return false;
+        return cannotOpen();
     }
     DuplicateStore::CreateSchema(*m_database);
     m_store.reset(new DuplicateStore(m_database));
@@ -189,9 +198,10 @@ wxBitmap WindowsSamefold::LoadPicture(const wxString& name)
         return wxNullBitmap;
     // A missing picture leaves its place empty, with no message: the loader
     // would report it to the default log target, which shows a box.
-    if (!wxFileExists(name))
+    const wxString path = DataFolder::Path(name);
+    if (!wxFileExists(path))
         return wxBitmap();
-    return wxBitmap(name, wxBITMAP_TYPE_PNG);
+    return wxBitmap(path, wxBITMAP_TYPE_PNG);
 }
 
 void WindowsSamefold::CreateControls()

@@ -23,8 +23,9 @@ wxString AllFilesFilter();
 // and the details query all key on this exact text.
 wxString JoinPath(const wxString& directory, const wxString& name);
 
-// Held for the program's whole run so that a second copy started from the same
-// folder cannot remove the database file the first copy is using.
+// Held for the program's whole run so that a second copy using the same store
+// folder cannot remove the database file the first copy is using. Each user's
+// store folder is their own, so two users of one machine each run a copy.
 class InstanceLock {
 public:
     InstanceLock() = default;
@@ -40,6 +41,21 @@ private:
     int m_fd = -1;
     wxString m_directory;
 };
+
+// ---------------------------------------------------------------------------
+// Where the program's files live.
+
+// The folder the pictures and help page are read from: `programDirectory`
+// when they are beside the executable (a build folder, a portable copy),
+// else the folder an installation puts them in. With neither, the program
+// folder, where the missing pictures leave their places empty.
+wxString DataDirectory(const wxString& programDirectory);
+
+// The folder for the store and the instance lock: the program folder for a
+// build folder or portable copy (its data files are read from there too) that
+// belongs to this user and that this user can write; else a folder of this
+// user's own, made private. False when no such folder can be had.
+bool StoreDirectory(const wxString& programDirectory, const wxString& dataDirectory, wxString& directory);
 
 // ---------------------------------------------------------------------------
 // Mounted volumes, for the volume selection dialog.

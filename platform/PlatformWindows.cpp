@@ -201,4 +201,16 @@ std::vector<wxString> OpenCommandArguments(const wxString& command, const wxStri
     return {line};
 }
 
+// A Windows program's data files and its store both live beside it.
+wxString DataDirectory(const wxString& programDirectory)
+{
+    return programDirectory;
+}
+
+bool StoreDirectory(const wxString& programDirectory, const wxString&, wxString& directory)
+{
+    directory = programDirectory;
+    return true;
+}
+
 }  // namespace platform
