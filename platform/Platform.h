@@ -48,6 +48,10 @@ std::uint64_t CurrentThreadId();
 // after `milliseconds`.
 bool WaitForThreadExit(std::uint64_t id, int milliseconds);
 
+// The most memory the process has held at once, in KiB (peak resident set
+// on Linux, peak working set on Windows); 0 when unknown. For the benchmark.
+std::uint64_t PeakMemoryKilobytes();
+
 // ---------------------------------------------------------------------------
 // Mounted volumes, for the volume selection dialog.
 

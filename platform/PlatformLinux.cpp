@@ -10,6 +10,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/sysmacros.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -80,6 +81,14 @@ bool WaitForThreadExit(std::uint64_t id, int milliseconds)
             return false;
         usleep(1000);
     }
+}
+
+std::uint64_t PeakMemoryKilobytes()
+{
+    struct rusage usage;
+    if (getrusage(RUSAGE_SELF, &usage) != 0)
+        return 0;
+    return static_cast<std::uint64_t>(usage.ru_maxrss);
 }
 
 // ---------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include <wx/volume.h>
 
 #include <windows.h>
+#include <psapi.h>
 
 #include <string>
 #include <vector>
@@ -274,15 +275,24 @@ bool WaitForThreadExit(std::uint64_t id, int milliseconds)
     return ended;
 }
 
+std::uint64_t PeakMemoryKilobytes()
+{
+    PROCESS_MEMORY_COUNTERS counters;
+    if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters))
+        return 0;
+    return counters.PeakWorkingSetSize / 1024;
+}
+
 // ---------------------------------------------------------------------------
 
 // The volume list is the toolkit's own on Windows; a mount table and a label
-// source exist only on Linux.
+// source exist only on Linux. wxFSVolumeBase is wxFSVolume without its icons,
+// which live in the GUI library this layer does not link.
 std::vector<Volume> MountedVolumes(const wxString&, const LabelLookup&)
 {
     std::vector<Volume> volumes;
-    for (const wxString& name : wxFSVolume::GetVolumes(wxFS_VOL_MOUNTED, 0)) {
-        const wxFSVolume volume(name);
+    for (const wxString& name : wxFSVolumeBase::GetVolumes(wxFS_VOL_MOUNTED, 0)) {
+        const wxFSVolumeBase volume(name);
         Volume entry;
         entry.name = name;
         entry.usable = volume.IsOk();
@@ -299,8 +309,8 @@ std::vector<Volume> MountedVolumes(const wxString&, const LabelLookup&)
 
 std::string PathBytes(const wxString& path)
 {
-    const wxScopedWCharBuffer wide = path.wc_str();
-    return ToBytes(wide.data(), wide.length());
+    const std::wstring wide = path.ToStdWstring();
+    return ToBytes(wide.c_str(), wide.size());
 }
 
 bool PathText(const std::string& bytes, wxString& text)

@@ -184,6 +184,14 @@ build_wxsqlite3() {
   tar xf ./wxsqlite3_*.orig.tar.*
   local srcdir
   srcdir=$(find . -maxdepth 1 -mindepth 1 -type d | head -n1)
+  # wxSQLite3 3.4.1 declares sqlite3_win32_set_directory itself with Windows
+  # types, from before sqlite3.h declared it; SQLite 3.40's own declaration
+  # (unsigned long, void*) and its constant for the type are the ones to
+  # keep, and the call is made to fit them.
+  sed -i -e '/^SQLITE_API int sqlite3_win32_set_directory(DWORD type, LPCWSTR zValue);/d' \
+    -e '/DWORD SQLITE_WIN32_TEMP_DIRECTORY_TYPE = 2;/d' \
+    -e 's/sqlite3_win32_set_directory(SQLITE_WIN32_TEMP_DIRECTORY_TYPE, zValue)/sqlite3_win32_set_directory(SQLITE_WIN32_TEMP_DIRECTORY_TYPE, (void*) zValue)/' \
+    "$srcdir/src/wxsqlite3.cpp"
   # With the options of wxsqlite3opt.h as they stand (no cipher, no
   # metadata), so the header the program includes agrees with the library.
   $CXX -std=gnu++17 -O2 $("$prefix/bin/wx-config" --cxxflags base) -I"$prefix/include" \

@@ -15,10 +15,19 @@
 namespace {
 
 // A path in the file system's own form: the exact bytes on Linux, UTF-16 on
-// Windows.
+// Windows. fn_str() gives a buffer of bytes on the one and the wide text
+// itself on the other; each overload takes one of them.
+[[maybe_unused]] const char* Raw(const wxScopedCharBuffer& bytes)
+{
+    return bytes.data();
+}
+[[maybe_unused]] const wchar_t* Raw(const wchar_t* wide)
+{
+    return wide;
+}
 std::filesystem::path FsPath(const wxString& path)
 {
-    return std::filesystem::path(path.fn_str().data());
+    return std::filesystem::path(Raw(path.fn_str()));
 }
 
 // `relative` is written with "/" by the tests; on Windows the program's

@@ -2,8 +2,6 @@
 #include "platform/Md5.h"
 #include "platform/Platform.h"
 
-#include "WindowsTestSupport.h"
-
 #include <gtest/gtest.h>
 #include <wx/filefn.h>
 #include <wx/init.h>
@@ -13,6 +11,9 @@
 #include <iostream>
 #include <memory>
 #include <string>
+
+// Last: it brings in <windows.h>, which must follow the socket headers.
+#include "WindowsTestSupport.h"
 
 namespace {
 
@@ -176,12 +177,20 @@ TEST_F(FilesTest, OpenFileKnowsIdentitySizeAndBirth)
 TEST_F(FilesTest, RemovalTakesTheNameNeverTheTargetAndRespectsProtection)
 {
     const wxString target = m_dir.File("target.txt", "keep me");
-    const wxString link = m_dir.Path() + "\\link.txt";
-    if (CreateSymbolicLinkW(link.wc_str(), target.wc_str(), 0)) {
+    const wxString links = m_dir.Dir("links");
+    // Wine 8 makes neither symbolic links nor junctions (it reports success
+    // and makes nothing); on Windows both are checked.
+    const LinkSupport made = MakeLinks(links, target);
+    if (made.fileSymlink) {
+        const wxString link = links + "\\link-to-file.txt";
         EXPECT_FALSE(platform::Examine(link).regular);
         EXPECT_TRUE(platform::RemoveFile(link));
         EXPECT_FALSE(platform::Examine(link).exists);
         EXPECT_TRUE(platform::Examine(target).exists);
+    }
+    if (made.junction) {
+        EXPECT_FALSE(platform::RemoveFile(links + "\\junction"));
+        EXPECT_TRUE(platform::Examine(links).exists);
     }
     const wxString folder = m_dir.Dir("folder");
     EXPECT_FALSE(platform::RemoveFile(folder));

@@ -2,8 +2,6 @@
 // root, attributes, links and junctions, second names and files the search
 // cannot read.
 #include "SearchTestSupport.h"
-#include "WindowsTestSupport.h"
-
 #include "platform/Platform.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +10,9 @@
 
 #include <algorithm>
 #include <iostream>
+
+// Last: it brings in <windows.h>, which must follow the socket headers.
+#include "WindowsTestSupport.h"
 
 namespace {
 
