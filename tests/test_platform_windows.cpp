@@ -132,19 +132,19 @@ TEST_F(FilesTest, ListingLeavesOutHiddenSystemAndEveryKindOfLink)
     std::uint64_t device = 0;
     ASSERT_TRUE(platform::DirectoryDevice(platform::PathBytes(root), device));
     ASSERT_TRUE(platform::ListDirectory(platform::PathBytes(root), device, listing));
-    std::vector<wxString> files, dirs;
+    std::vector<std::string> files, dirs;
     for (const platform::DirEntry& entry : listing.files)
-        files.push_back(entry.text);
+        files.push_back(entry.text.ToStdString());
     for (const platform::DirEntry& entry : listing.dirs)
-        dirs.push_back(entry.text);
+        dirs.push_back(entry.text.ToStdString());
     // The hard link is a file in its own right; links and junctions are not.
-    std::vector<wxString> expectedFiles = {"plain.txt"};
+    std::vector<std::string> expectedFiles = {"plain.txt"};
     if (links.hardLink)
         expectedFiles.push_back("hard-link.txt");
     std::sort(files.begin(), files.end());
     std::sort(expectedFiles.begin(), expectedFiles.end());
     EXPECT_EQ(expectedFiles, files);
-    EXPECT_EQ(std::vector<wxString>{"folder"}, dirs);
+    EXPECT_EQ(std::vector<std::string>{"folder"}, dirs);
     std::cout << links.Describe() << std::endl;
 }
 
