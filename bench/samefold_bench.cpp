@@ -14,8 +14,6 @@
 #include <wx/thread.h>
 #include <wx/wxsqlite3.h>
 
-#include <sys/resource.h>
-
 #include <cstdio>
 #include <cstring>
 #include <future>
@@ -100,9 +98,7 @@ int main(int argc, char** argv)
 
     DuplicateStore store(&database);
     const int files = database.ExecuteScalar("SELECT count(*) FROM fstat");
-    struct rusage usage;
-    getrusage(RUSAGE_SELF, &usage);
-    std::printf("peak_rss_kb=%ld\n", usage.ru_maxrss);
+    std::printf("peak_rss_kb=%llu\n", static_cast<unsigned long long>(platform::PeakMemoryKilobytes()));
     std::printf("files=%d groups=%d grouped=%d bytes_read=%llu seconds=%.3f\n", files, store.CountGroups(),
                 store.CountGroupedFiles(), static_cast<unsigned long long>(bytesRead), seconds);
     return 0;

@@ -57,6 +57,10 @@ wxString DataDirectory(const wxString& programDirectory);
 // user's own, made private. False when no such folder can be had.
 bool StoreDirectory(const wxString& programDirectory, const wxString& dataDirectory, wxString& directory);
 
+// The most memory the process has held at once, in KiB (peak resident set
+// on Linux, peak working set on Windows); 0 when unknown. For the benchmark.
+std::uint64_t PeakMemoryKilobytes();
+
 // ---------------------------------------------------------------------------
 // Mounted volumes, for the volume selection dialog.
 

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/sysmacros.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -153,6 +154,14 @@ bool StoreDirectory(const wxString& programDirectory, const wxString& dataDirect
 }
 
 // ---------------------------------------------------------------------------
+
+std::uint64_t PeakMemoryKilobytes()
+{
+    struct rusage usage;
+    if (getrusage(RUSAGE_SELF, &usage) != 0)
+        return 0;
+    return static_cast<std::uint64_t>(usage.ru_maxrss);
+}
 
 // ---------------------------------------------------------------------------
 
