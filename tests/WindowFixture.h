@@ -147,8 +147,9 @@ protected:
     {
         StartSearchOfAllVolumes();
         const wxString text = AnswerResult();
-        if (!expectedReport.empty())
+        if (!expectedReport.empty()) {
             EXPECT_EQ(expectedReport, text.ToStdString());
+        }
         Pump(20);
     }
 

@@ -30,8 +30,9 @@ TEST_F(CopyCheckTest, TheFileToKeepMustBeAsRecorded)
         {"gone", "21", true, false},
     };
     for (const Case& c : cases) {
-        if (c.removeKept)
+        if (c.removeKept) {
             ASSERT_EQ(0, unlink(m_kept.fn_str()));
+        }
         EXPECT_EQ(c.asRecorded, CopyCheck(m_kept, c.recordedSize).KeptIsAsRecorded()) << c.what;
     }
 }
