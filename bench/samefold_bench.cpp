@@ -83,12 +83,12 @@ int main(int argc, char** argv)
     wxStopWatch watch;
     auto* worker = new WorkerSamefold(
         &bridge, roots, &database,
-        [&bytesRead, &bridge, &thread, done](const std::optional<wxString>&) {
+        [&bytesRead, &bridge, &thread, done](const SearchReport&) {
             thread = platform::CurrentThreadId();
             bytesRead = bridge.worker->BytesRead();
             done->set_value();
         },
-        mode);
+        WorkerSamefold::EndFunction(), mode);
     bridge.worker = worker;
     if (worker->Create() != wxTHREAD_NO_ERROR || worker->Run() != wxTHREAD_NO_ERROR) {
         std::fprintf(stderr, "cannot start the search thread\n");

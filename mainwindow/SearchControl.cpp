@@ -74,8 +74,8 @@ void WindowsSamefold::RunPosted()
 
 void WindowsSamefold::OnStartSearch(wxCommandEvent&)
 {
-    if (m_worker && m_worker->IsPaused()) {
-        m_worker->Resume();
+    if (m_worker && m_worker->IsSearchPaused()) {
+        m_worker->ResumeSearch();
         SetSearchState(SEARCH_RUNNING);
         return;
     }
@@ -106,7 +106,7 @@ void WindowsSamefold::OnStartSearch(wxCommandEvent&)
         m_posted = std::make_shared<PostedWork>();
     m_link = link;
     m_worker = new WorkerSamefold(link.get(), m_selectDisksDialog->GetChosenVolumes(), m_database,
-                                  [link](const std::optional<wxString>& text) { link->Report(text); });
+                                  [link](const SearchReport& report) { link->Report(report.result); });
     if (m_worker->Create() != wxTHREAD_NO_ERROR || m_worker->Run() != wxTHREAD_NO_ERROR) {
         // Never ran, so it will not delete itself.
         delete m_worker;
@@ -119,10 +119,9 @@ void WindowsSamefold::OnStartSearch(wxCommandEvent&)
 
 void WindowsSamefold::OnPauseSearch(wxCommandEvent&)
 {
-    if (m_worker && m_worker->IsRunning()) {
+    if (m_worker && !m_worker->IsSearchPaused()) {
         SetSearchState(SEARCH_PAUSED);
-        // Takes hold when the worker is between two files.
-        m_worker->Pause();
+        m_worker->PauseSearch();
     }
 }
 
@@ -130,10 +129,8 @@ void WindowsSamefold::OnStopSearch(wxCommandEvent&)
 {
     if (!m_worker)
         return;
+    // Releases a paused search too, so that it can wind down.
     m_worker->RequestStop();
-    // A paused worker would never see the request.
-    if (m_worker->IsPaused())
-        m_worker->Resume();
     SetSearchState(SEARCH_STOPPING);
 }
 
@@ -204,8 +201,6 @@ void WindowsSamefold::StopWorkerForClose()
 {
     if (m_worker) {
         m_worker->Abandon();
-        if (m_worker->IsPaused())
-            m_worker->Resume();
         m_worker = nullptr;
     }
     if (m_link) {

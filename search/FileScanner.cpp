@@ -20,7 +20,7 @@ wxString Shown(const wxString& directory)
 
 }  // namespace
 
-wxString PendingDigest::Finish(std::vector<unsigned char>& buffer, const std::atomic<bool>& halt,
+wxString PendingDigest::Finish(std::vector<unsigned char>& buffer, const std::atomic<bool>& halt, PauseGate& gate,
                                std::atomic<std::uint64_t>& bytesRead)
 {
     if (!file.IsOpen() && !file.Open(path)) {
@@ -30,6 +30,7 @@ wxString PendingDigest::Finish(std::vector<unsigned char>& buffer, const std::at
     Md5 md5;
     md5.Update(head.data(), head.size());
     for (;;) {
+        gate.Pass();
         if (halt)
             return wxString();
         const long n = file.Read(buffer.data(), buffer.size());
@@ -119,8 +120,8 @@ struct FileScanner::PartRead {
 };
 
 FileScanner::FileScanner(const wxArrayString& roots, DigestMode mode, const std::atomic<bool>& keepGoing,
-                         const std::atomic<bool>& halt, ScanQueue& out)
-    : m_roots(roots), m_mode(mode), m_keepGoing(keepGoing), m_halt(halt), m_out(out)
+                         const std::atomic<bool>& halt, PauseGate& gate, ScanQueue& out)
+    : m_roots(roots), m_mode(mode), m_keepGoing(keepGoing), m_halt(halt), m_gate(gate), m_out(out)
 {
 }
 
@@ -192,6 +193,7 @@ bool FileScanner::ListAndHandleFiles(const Directory& directory, std::uint64_t d
     if (!listing.files.empty())
         m_directories.push_back(directory.bytes);
     for (platform::DirEntry& entry : listing.files) {
+        m_gate.Pass();
         if (Halted())
             return false;
         HandleFile(directory, index, listing, entry);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/Platform.h"
+#include "search/PauseGate.h"
 
 #include <wx/arrstr.h>
 #include <wx/string.h>
@@ -34,7 +35,7 @@ struct PendingDigest {
     std::string path;
     // Reads the rest and gives the digest; empty on a read error or when
     // `halt` is set. `buffer` must hold kDigestBufferSize bytes.
-    wxString Finish(std::vector<unsigned char>& buffer, const std::atomic<bool>& halt,
+    wxString Finish(std::vector<unsigned char>& buffer, const std::atomic<bool>& halt, PauseGate& gate,
                     std::atomic<std::uint64_t>& bytesRead);
 };
 
@@ -101,7 +102,7 @@ public:
     // `keepGoing` is read on entering each directory; `halt` at every file
     // and piece read. Neither is owned.
     FileScanner(const wxArrayString& roots, DigestMode mode, const std::atomic<bool>& keepGoing,
-                const std::atomic<bool>& halt, ScanQueue& out);
+                const std::atomic<bool>& halt, PauseGate& gate, ScanQueue& out);
     ~FileScanner();
 
     // Scanner thread: walks every root, then finishes the queue.
@@ -135,6 +136,7 @@ private:
     DigestMode m_mode;
     const std::atomic<bool>& m_keepGoing;
     const std::atomic<bool>& m_halt;
+    PauseGate& m_gate;
     ScanQueue& m_out;
     std::uint64_t m_nextSequence = 0;
     std::uint64_t m_folder = 0;

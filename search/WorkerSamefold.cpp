@@ -21,24 +21,45 @@ wxString SizeText(std::uint64_t size)
 }  // namespace
 
 WorkerSamefold::WorkerSamefold(Bridge* bridge, const wxArrayString& roots, wxSQLite3Database* database,
-                               ReportFunction report, DigestMode mode)
+                               ReportFunction report, EndFunction ended, DigestMode mode)
     : wxThread(wxTHREAD_DETACHED),
       m_roots(roots),
       m_database(database),
       m_bridge(bridge),
       m_report(std::move(report)),
+      m_ended(std::move(ended)),
       m_store(new DuplicateStore(database)),
-      m_scanner(roots, mode, m_keepGoing, m_halt, m_queue)
+      m_scanner(roots, mode, m_keepGoing, m_halt, m_gate, m_queue)
 {
     m_store->ClearFiles();
     m_keepGoing = true;
 }
 
-WorkerSamefold::~WorkerSamefold() = default;
+WorkerSamefold::~WorkerSamefold()
+{
+    if (m_ended)
+        m_ended();
+}
+
+void WorkerSamefold::PauseSearch()
+{
+    m_gate.Pause();
+}
+
+void WorkerSamefold::ResumeSearch()
+{
+    m_gate.Resume();
+}
+
+bool WorkerSamefold::IsSearchPaused() const
+{
+    return m_gate.IsPaused();
+}
 
 void WorkerSamefold::RequestStop()
 {
     m_keepGoing = false;
+    m_gate.Release();
 }
 
 void WorkerSamefold::Abandon()
@@ -46,6 +67,7 @@ void WorkerSamefold::Abandon()
     m_abandoned = true;
     m_keepGoing = false;
     m_halt = true;
+    m_gate.Release();
     m_queue.Close();
 }
 
@@ -87,7 +109,8 @@ void WorkerSamefold::OnExit()
 {
     m_store->EndBatch();
     m_bridge->SearchFinished();
-    std::optional<wxString> text;
+    SearchReport report;
+    std::optional<wxString>& text = report.result;
     if (!m_abandoned) {
         try {
             const int grouped = m_store->CountGroupedFiles();
@@ -103,7 +126,7 @@ void WorkerSamefold::OnExit()
     // connection is free of this thread once the report returns.
     m_store.reset();
     if (m_report)
-        m_report(text);
+        m_report(report);
 }
 
 bool WorkerSamefold::ShouldQuit()
@@ -111,8 +134,9 @@ bool WorkerSamefold::ShouldQuit()
     // The one point where a pause takes hold: between files, with no
     // statement or result set open, and no batch of writes left open when
     // the thread is about to be held.
-    if (m_store->InBatch() && (IsPaused() || m_batchWatch.Time() >= kBatchMilliseconds))
+    if (m_store->InBatch() && (m_gate.IsPaused() || m_batchWatch.Time() >= kBatchMilliseconds))
         m_store->EndBatch();
+    m_gate.Pass();
     if (!m_store->InBatch()) {
         m_store->BeginBatch();
         m_batchWatch.Start();
@@ -125,7 +149,7 @@ bool WorkerSamefold::ShouldQuit()
 void WorkerSamefold::Record(ScannedFile& file)
 {
     for (auto& [sequence, pending] : file.earlier) {
-        const wxString digest = pending->Finish(m_buffer, m_halt, m_scanner.BytesReadCounter());
+        const wxString digest = pending->Finish(m_buffer, m_halt, m_gate, m_scanner.BytesReadCounter());
         pending.reset();
         if (m_halt)
             return;
@@ -135,7 +159,7 @@ void WorkerSamefold::Record(ScannedFile& file)
     const wxString size = SizeText(file.size);
     const wxString created = file.hasCreated ? platform::FormatCreated(file.created) : wxString("...");
     if (file.pending) {
-        file.digest = file.pending->Finish(m_buffer, m_halt, m_scanner.BytesReadCounter());
+        file.digest = file.pending->Finish(m_buffer, m_halt, m_gate, m_scanner.BytesReadCounter());
         file.pending.reset();
         if (m_halt)
             return;

@@ -4,6 +4,8 @@
 
 #include "search/Bridge.h"
 #include "search/FileScanner.h"
+#include "search/PauseGate.h"
+#include "search/SearchReport.h"
 #include "store/DuplicateStore.h"
 
 #include <wx/arrstr.h>
@@ -21,17 +23,27 @@ class wxSQLite3Database;
 
 class WorkerSamefold : public wxThread {
 public:
-    // Called once on the worker thread after SearchFinished, with the
-    // "Result" text (none when the counts could not be made). It returns once
-    // the user has closed the box; the thread ends afterwards.
-    using ReportFunction = std::function<void(const std::optional<wxString>& text)>;
+    // Called once on the worker thread after SearchFinished. It returns once
+    // the user has closed the box(es); the thread ends afterwards.
+    using ReportFunction = std::function<void(const SearchReport& report)>;
+    // Called from the destructor, on the worker thread, as the very last
+    // thing the search does: the signal that the thread is ending.
+    using EndFunction = std::function<void()>;
     using DigestMode = ::DigestMode;
 
     // GUI thread. Empties the store; the caller then runs Create and Run.
     // Neither `bridge` nor `database` is owned; both must outlive the thread.
     WorkerSamefold(Bridge* bridge, const wxArrayString& roots, wxSQLite3Database* database,
-                   ReportFunction report = ReportFunction(), DigestMode mode = DigestMode::OnDemand);
+                   ReportFunction report = ReportFunction(), EndFunction ended = EndFunction(),
+                   DigestMode mode = DigestMode::OnDemand);
     ~WorkerSamefold() override;
+
+    // GUI thread. Within a fraction of a second no thread of the search
+    // reads, hashes or writes, until ResumeSearch; a stop or an abandon
+    // releases the pause so the search can wind down.
+    void PauseSearch();
+    void ResumeSearch();
+    bool IsSearchPaused() const;
 
     // GUI thread. The walk notices on entering its next directory; the files
     // of the directory it is in are still handled.
@@ -66,6 +78,8 @@ private:
     Bridge* m_bridge;
 
     ReportFunction m_report;
+    EndFunction m_ended;
+    PauseGate m_gate;
     std::unique_ptr<DuplicateStore> m_store;
     std::atomic<bool> m_abandoned{false};
     // Tells the scanner to stop at once: the search was abandoned or the

@@ -113,13 +113,13 @@ SearchOutcome RunSearch(const wxArrayString& roots, WorkerSamefold::DigestMode m
     std::uint64_t thread = 0;
     auto* worker = new WorkerSamefold(
         &bridge, roots, &database->Get(),
-        [&outcome, &bridge, &thread, done](const std::optional<wxString>& text) {
+        [&outcome, &bridge, &thread, done](const SearchReport& report) {
             thread = platform::CurrentThreadId();
-            outcome.report = text;
+            outcome.report = report.result;
             outcome.bytesRead = bridge.worker->BytesRead();
             done->set_value();
         },
-        mode);
+        WorkerSamefold::EndFunction(), mode);
     bridge.worker = worker;
     if (worker->Create() != wxTHREAD_NO_ERROR || worker->Run() != wxTHREAD_NO_ERROR)
         return outcome;

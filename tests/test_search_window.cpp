@@ -142,9 +142,11 @@ TEST_F(WindowTest, StopWhilePausedStillEndsTheSearch)
 {
     ManyFiles(m_volumes, ".", 3000);
     m_volumes.File("sub/never", "0");
-    // Paused before it can have got far; it stops between two files of the
-    // root folder, which it has entered by the time Stop comes.
+    // Paused once it has entered the root folder, before it can have got far:
+    // a pause takes hold at once, so without the wait it could hold the
+    // search before the root is entered, and Stop would then enter nothing.
     StartSearchOfAllVolumes();
+    PumpUntil([&] { return m_window->GetStatusBar()->GetStatusText(0).StartsWith("Scanning: "); });
     Command(ID_PAUSE_SEARCH);
     Pump(300);
     Command(ID_STOP_SEARCH);

@@ -218,11 +218,11 @@ TEST_P(WorkerTest, StopInsideAFolderFinishesItsFilesAndGoesNoDeeper)
     wxArrayString roots;
     roots.Add(root);
     roots.Add(second);
-    auto* worker = new WorkerSamefold(&bridge, roots, &database.Get(), [&report, &thread, done](const std::optional<wxString>& text) {
+    auto* worker = new WorkerSamefold(&bridge, roots, &database.Get(), [&report, &thread, done](const SearchReport& outcome) {
         thread = platform::CurrentThreadId();
-        report = text;
+        report = outcome.result;
         done->set_value();
-    }, GetParam());
+    }, WorkerSamefold::EndFunction(), GetParam());
     bridge.worker = worker;
     ASSERT_EQ(wxTHREAD_NO_ERROR, worker->Create());
     ASSERT_EQ(wxTHREAD_NO_ERROR, worker->Run());
