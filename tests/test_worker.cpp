@@ -393,7 +393,8 @@ TEST(WorkerEquivalence, OnDemandReadsOnlyWhatCouldMatter)
     dir.File("root/start2", "B" + std::string(30000, 's'));
     const wxString root = dir.Path() + "/root";
     const SearchOutcome outcome = RunSearch(wxArrayString(1, &root), Mode::OnDemand);
-    // Both files of the pair whole, and the start of each same-size file.
-    EXPECT_EQ(2u * 50000 + 2 * 4096, outcome.bytesRead);
+    // The start of each same-size file, then both files of the pair whole
+    // for the byte comparison; nothing of the files of unique sizes.
+    EXPECT_EQ(4u * 4096 + 2 * 50000, outcome.bytesRead);
     EXPECT_EQ(ReportText(1, 2), outcome.report->ToStdString());
 }
