@@ -1,6 +1,8 @@
 // Runs one real search over the folders named on the command line, exactly as
 // the program does, and prints what it found and what it cost:
 //   samefold-bench [--db FILE] [--plain] DIR...
+// The last line is
+//   files=N groups=G grouped=F bytes_read=B md5_bytes=M seconds=S
 #include "platform/Platform.h"
 #include "search/Bridge.h"
 #include "search/WorkerSamefold.h"
@@ -78,14 +80,17 @@ int main(int argc, char** argv)
     CountingBridge bridge;
     auto done = std::make_shared<std::promise<void>>();
     std::future<void> finished = done->get_future();
-    std::uint64_t bytesRead = 0;
+    std::uint64_t bytesRead = 0, md5Bytes = 0;
+    double storeSeconds = 0;
     std::uint64_t thread = 0;
     wxStopWatch watch;
     auto* worker = new WorkerSamefold(
         &bridge, roots, &database,
-        [&bytesRead, &bridge, &thread, done](const SearchReport&) {
+        [&bytesRead, &md5Bytes, &storeSeconds, &bridge, &thread, done](const SearchReport&) {
             thread = platform::CurrentThreadId();
             bytesRead = bridge.worker->BytesRead();
+            md5Bytes = bridge.worker->Md5Bytes();
+            storeSeconds = bridge.worker->StoreSeconds();
             done->set_value();
         },
         WorkerSamefold::EndFunction(), mode);
@@ -102,8 +107,9 @@ int main(int argc, char** argv)
     const int files = database.ExecuteScalar("SELECT count(*) FROM fstat");
     struct rusage usage;
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("peak_rss_kb=%ld\n", usage.ru_maxrss);
-    std::printf("files=%d groups=%d grouped=%d bytes_read=%llu seconds=%.3f\n", files, store.CountGroups(),
-                store.CountGroupedFiles(), static_cast<unsigned long long>(bytesRead), seconds);
+    std::printf("peak_rss_kb=%ld store_seconds=%.3f\n", usage.ru_maxrss, storeSeconds);
+    std::printf("files=%d groups=%d grouped=%d bytes_read=%llu md5_bytes=%llu seconds=%.3f\n", files,
+                store.CountGroups(), store.CountGroupedFiles(), static_cast<unsigned long long>(bytesRead),
+                static_cast<unsigned long long>(md5Bytes), seconds);
     return 0;
 }

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -212,34 +213,43 @@ bool DirectoryDevice(const std::string& directory, std::uint64_t& device)
 namespace {
 
 // open(2) for paths of any length: a path the kernel refuses as too long is
-// opened one folder at a time, each relative to the one before.
+// opened in stretches shorter than the limit, each relative to the folder
+// the one before reached.
 int OpenAnyLength(const std::string& path, int flags)
 {
     const int fd = open(path.c_str(), flags);
     if (fd >= 0 || errno != ENAMETOOLONG || path.empty() || path[0] != '/')
         return fd;
-    int dirFd = open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    std::size_t start = 1;
-    while (dirFd >= 0) {
-        const std::size_t slash = path.find('/', start);
-        const bool last = slash == std::string::npos;
-        const std::string part = path.substr(start, last ? std::string::npos : slash - start);
-        if (part.empty() && !last) {
-            start = slash + 1;
-            continue;
+    constexpr std::size_t kStretch = PATH_MAX - 1;
+    int dirFd = -1;
+    std::size_t start = 0;
+    for (;;) {
+        const bool last = path.size() - start <= kStretch;
+        std::size_t end = path.size();
+        if (!last) {
+            end = path.rfind('/', start + kStretch);
+            if (end == std::string::npos || end <= start) {
+                if (dirFd >= 0)
+                    close(dirFd);
+                errno = ENAMETOOLONG;
+                return -1;
+            }
         }
-        const int next = openat(dirFd, part.empty() ? "." : part.c_str(),
+        std::string stretch = path.substr(start, end - start);
+        if (stretch.empty())
+            stretch = "/";
+        const int next = openat(dirFd >= 0 ? dirFd : AT_FDCWD, stretch.c_str(),
                                 last ? flags : O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         const int error = errno;
-        close(dirFd);
+        if (dirFd >= 0)
+            close(dirFd);
         if (last || next < 0) {
             errno = error;
             return next;
         }
         dirFd = next;
-        start = slash + 1;
+        start = end + 1;
     }
-    return -1;
 }
 
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.

@@ -232,7 +232,7 @@ bool DuplicateStore::SetGroupOfRow(wxLongLong id, int group, const wxString& has
 
 bool DuplicateStore::BeginBatch()
 {
-    if (InBatch())
+    if (m_inBatch)
         return true;
     try {
         m_database->ExecuteUpdate("BEGIN");
@@ -242,15 +242,6 @@ bool DuplicateStore::BeginBatch()
         m_lastError = e.GetMessage();
         return false;
     }
-}
-
-bool DuplicateStore::InBatch()
-{
-    // SQLite ends a transaction by itself after some errors; the connection
-    // is then back in autocommit mode.
-    if (m_inBatch && m_database->GetAutoCommit())
-        m_inBatch = false;
-    return m_inBatch;
 }
 
 bool DuplicateStore::EndBatch()

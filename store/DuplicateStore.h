@@ -63,8 +63,9 @@ public:
     // SQLite had already rolled the batch back on its own (a full disk, an
     // I/O error): the batch's writes are then lost, and LastError says why.
     bool EndBatch();
-    // False also once SQLite has rolled the batch back on its own.
-    bool InBatch();
+    // True from BeginBatch to EndBatch, even when SQLite has meanwhile rolled
+    // the batch back on its own: EndBatch is what tells of the loss.
+    bool InBatch() const { return m_inBatch; }
 
     // SQLite's message for the last operation of this store that failed and
     // turned its error into a result code.

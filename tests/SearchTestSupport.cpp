@@ -58,6 +58,8 @@ void RecordingBridge::AddToGroup(wxString directory, wxString fileName, int grou
 
 void RecordingBridge::ShowScanning(wxString fullPath)
 {
+    if (onScanning)
+        onScanning(fullPath);
     std::lock_guard<std::mutex> lock(m_mutex);
     m_calls.push_back(("scan " + fullPath).ToStdString());
 }
@@ -74,9 +76,9 @@ std::vector<std::string> RecordingBridge::Calls() const
     return m_calls;
 }
 
-ScratchDatabase::ScratchDatabase()
+ScratchDatabase::ScratchDatabase(const wxString& folder)
 {
-    m_path = wxFileName::CreateTempFileName("samefold-search");
+    m_path = wxFileName::CreateTempFileName(folder.empty() ? wxString("samefold-search") : folder + "/samefold-search");
     wxRemoveFile(m_path);
     m_database.Open(m_path, wxString(), WXSQLITE_OPEN_READWRITE | WXSQLITE_OPEN_CREATE | WXSQLITE_OPEN_FULLMUTEX);
     DuplicateStore::CreateSchema(m_database);
@@ -97,35 +99,43 @@ std::vector<std::string> ScratchDatabase::Rows()
     return rows;
 }
 
-SearchOutcome RunSearch(const wxArrayString& roots, WorkerSamefold::DigestMode mode, ScratchDatabase* database)
+SearchOutcome RunSearch(const wxArrayString& roots, WorkerSamefold::DigestMode mode, ScratchDatabase* database,
+                        RecordingBridge* bridge, const std::function<void(WorkerSamefold& worker)>& whileRunning)
 {
     std::unique_ptr<ScratchDatabase> own;
     if (!database) {
         own.reset(new ScratchDatabase);
         database = own.get();
     }
-    RecordingBridge bridge;
+    RecordingBridge plainBridge;
+    if (!bridge)
+        bridge = &plainBridge;
     SearchOutcome outcome;
-    // Shared with the worker's report function, so it outlives the moment
-    // the report signals it, whichever thread lets go last.
+    // Shared with the worker's functions, so they outlive the moment they
+    // signal, whichever thread lets go last.
     auto done = std::make_shared<std::promise<void>>();
+    auto ended = std::make_shared<std::promise<void>>();
     std::future<void> finished = done->get_future();
-    std::uint64_t thread = 0;
+    std::future<void> gone = ended->get_future();
     auto* worker = new WorkerSamefold(
-        &bridge, roots, &database->Get(),
-        [&outcome, &bridge, &thread, done](const SearchReport& report) {
-            thread = platform::CurrentThreadId();
+        bridge, roots, &database->Get(),
+        [&outcome, bridge, done](const SearchReport& report) {
             outcome.report = report.result;
-            outcome.bytesRead = bridge.worker->BytesRead();
+            outcome.storeFailure = report.storeFailure;
+            outcome.bytesRead = bridge->worker->BytesRead();
+            outcome.md5Bytes = bridge->worker->Md5Bytes();
             done->set_value();
         },
-        WorkerSamefold::EndFunction(), mode);
-    bridge.worker = worker;
+        [ended] { ended->set_value(); }, mode);
+    bridge->worker = worker;
     if (worker->Create() != wxTHREAD_NO_ERROR || worker->Run() != wxTHREAD_NO_ERROR)
         return outcome;
+    if (whileRunning)
+        whileRunning(*worker);
     finished.wait();
-    platform::WaitForThreadExit(thread, 5000);
-    outcome.calls = bridge.Calls();
+    gone.wait();
+    bridge->worker = nullptr;
+    outcome.calls = bridge->Calls();
     outcome.rows = database->Rows();
     return outcome;
 }
