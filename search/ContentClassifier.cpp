@@ -138,12 +138,15 @@ bool ContentClassifier::MayRead(std::uint64_t size, const FoundFile& found)
 
 bool ContentClassifier::ReadPrefix(platform::OpenFile& file, std::uint64_t size, std::string& head)
 {
-    // A small file is read one byte past its size: a file that grew since it
-    // was opened is not taken for what it was.
+    // `file` was just opened. A small file is read one byte past its size: a
+    // file that grew since it was opened is not taken for what it was. An
+    // empty file is not read at all.
+    if (size == 0) {
+        head.clear();
+        return true;
+    }
     const std::size_t wanted = size <= kPrefixSize ? static_cast<std::size_t>(size) : kPrefixSize;
     head.resize(wanted + 1);
-    if (!file.Rewind())
-        return false;
     const long n = file.Read(&head[0], size <= kPrefixSize ? wanted + 1 : wanted);
     if (n > 0)
         m_counters.bytesRead += static_cast<std::uint64_t>(n);
@@ -440,7 +443,7 @@ void ContentClassifier::Digest(platform::OpenFile& file, FoundFile& found)
     found.digest = std::make_shared<DigestSlot>();
     const std::uint64_t size = file.Size();
     std::string hex;
-    if (MayRead(size, found) && file.Rewind()) {
+    if (MayRead(size, found)) {
         Md5 md5;
         std::uint64_t offset = 0;
         bool ok = true;

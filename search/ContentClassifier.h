@@ -42,10 +42,10 @@ public:
     // A folder holding files, by its file-system bytes; returns its number.
     std::uint32_t AddFolder(const std::string& bytes);
 
-    // OnDemand: `file` is open (at any position); `name` is its name in the
+    // OnDemand: `file` has just been opened; `name` is its name in the
     // folder `folder`. Writes the verdict into `found`.
     void Classify(platform::OpenFile& file, std::uint32_t folder, const std::string& name, FoundFile& found);
-    // Plain: the file's MD5 into `found`, empty when it cannot be read whole.
+    // Plain: `file` has just been opened. Its MD5 into `found`, empty when it cannot be read whole.
     void Digest(platform::OpenFile& file, FoundFile& found);
 
     // True when the last Classify or Digest waited for the recorder to name

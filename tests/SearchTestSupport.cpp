@@ -117,9 +117,11 @@ SearchOutcome RunSearch(const wxArrayString& roots, WorkerSamefold::DigestMode m
     auto ended = std::make_shared<std::promise<void>>();
     std::future<void> finished = done->get_future();
     std::future<void> gone = ended->get_future();
+    std::uint64_t thread = 0;
     auto* worker = new WorkerSamefold(
         bridge, roots, &database->Get(),
-        [&outcome, bridge, done](const SearchReport& report) {
+        [&outcome, &thread, bridge, done](const SearchReport& report) {
+            thread = platform::CurrentThreadId();
             outcome.report = report.result;
             outcome.storeFailure = report.storeFailure;
             outcome.bytesRead = bridge->worker->BytesRead();
@@ -134,6 +136,9 @@ SearchOutcome RunSearch(const wxArrayString& roots, WorkerSamefold::DigestMode m
         whileRunning(*worker);
     finished.wait();
     gone.wait();
+    // The toolkit still runs a moment of its own code on the thread after
+    // the worker's destructor; the test must not tear the toolkit down under it.
+    platform::WaitForThreadExit(thread, 5000);
     bridge->worker = nullptr;
     outcome.calls = bridge->Calls();
     outcome.rows = database->Rows();

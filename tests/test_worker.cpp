@@ -572,17 +572,25 @@ TEST(WorkerLargeFiles, StopReleasesAPausedSearch)
     dir.File("root/sub/never", "0");
     const wxString root = dir.Path() + "/root";
     RecordingBridge bridge;
-    std::promise<void> firstScan;
+    // The first file's ShowScanning holds the recorder until the search has
+    // been paused and stopped; without the release it would wait at the
+    // pause gate for good.
+    std::promise<void> firstScan, pausedAndStopped;
+    std::shared_future<void> released = pausedAndStopped.get_future().share();
     std::atomic<bool> once{false};
     bridge.onScanning = [&](const wxString&) {
-        if (!once.exchange(true))
+        if (!once.exchange(true)) {
             firstScan.set_value();
+            released.wait();
+        }
     };
     const SearchOutcome outcome =
         RunSearch(wxArrayString(1, &root), Mode::OnDemand, nullptr, &bridge, [&](WorkerSamefold& worker) {
             firstScan.get_future().wait();
             worker.PauseSearch();
             worker.RequestStop();
+            EXPECT_FALSE(worker.IsSearchPaused());
+            pausedAndStopped.set_value();
         });
     EXPECT_EQ(1, Count(outcome.calls, "finished"));
     EXPECT_FALSE(Has(outcome.calls, "scan " + root.ToStdString() + "/sub"));
