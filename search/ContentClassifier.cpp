@@ -79,7 +79,7 @@ ContentClassifier::ContentClassifier(PauseGate& gate, SearchCounters& counters, 
       m_queue(queue),
       m_keepGoing(keepGoing),
       m_halt(halt),
-      m_earlierBuffer(ClassHasher::kPieceSize),
+      m_memberBuffer(ClassHasher::kPieceSize),
       m_newBuffer(ClassHasher::kPieceSize)
 {
 }
@@ -191,7 +191,7 @@ void ContentClassifier::Classify(platform::OpenFile& file, std::uint32_t folder,
     }
     if (!sized->second.indexed) {
         sized->second.indexed = true;
-        IndexEarlier(sized->second.alone, size);
+        IndexFirstOfSize(sized->second.alone, size);
     }
 
     std::string head;
@@ -212,19 +212,19 @@ void ContentClassifier::Classify(platform::OpenFile& file, std::uint32_t folder,
         ClassifySplit(file, self, found);
 }
 
-void ContentClassifier::IndexEarlier(const FileRef& earlier, std::uint64_t size)
+void ContentClassifier::IndexFirstOfSize(const FileRef& firstOfSize, std::uint64_t size)
 {
     // The first file of this size was not read when it was found; it is now,
     // as far as its prefix. One that cannot be read stays out of the index.
     std::string head;
     if (size > 0) {
         platform::OpenFile file;
-        if (!file.Open(PathOf(earlier)) || file.Size() != size || !ReadPrefix(file, size, head))
+        if (!file.Open(PathOf(firstOfSize)) || file.Size() != size || !ReadPrefix(file, size, head))
             return;
     }
     const Key key{size, QuickHash::Of(reinterpret_cast<const unsigned char*>(head.data()), head.size())};
     // The first key of a size that was never indexed before: always new.
-    m_byPrefix[key].firstClass = NewClass(earlier);
+    m_byPrefix[key].firstClass = NewClass(firstOfSize);
 }
 
 void ContentClassifier::AddToContentIndex(const Key& key, std::uint32_t classId)
@@ -242,18 +242,18 @@ void ContentClassifier::ClassifySmall(PrefixEntry& entry, const std::string& hea
     // The prefix is the whole content: the quick hash names the candidates,
     // normally one, and the bytes decide.
     const std::uint64_t size = head.size();
-    std::string earlier;
+    std::string memberBytes;
     for (std::uint32_t id = entry.firstClass; id != kNoClass; id = m_classes[id].nextSameKey) {
         ContentClass& candidate = m_classes[id];
         if (candidate.closed)
             continue;
         if (size > 0) {
             platform::OpenFile file;
-            if (!file.Open(PathOf(candidate.first)) || file.Size() != size || !ReadPrefix(file, size, earlier)) {
+            if (!file.Open(PathOf(candidate.first)) || file.Size() != size || !ReadPrefix(file, size, memberBytes)) {
                 candidate.closed = true;
                 continue;
             }
-            if (earlier != head)
+            if (memberBytes != head)
                 continue;
         }
         Join(id, found, &head);
@@ -271,8 +271,8 @@ void ContentClassifier::ClassifyAgainstOne(PrefixEntry& entry, platform::OpenFil
     if (!MayRead(size, found))
         return;
     const std::uint32_t id = entry.firstClass;
-    std::uint64_t earlierHash = 0, newHash = 0;
-    switch (Compare(id, file, size, true, earlierHash, newHash)) {
+    std::uint64_t memberHash = 0, newHash = 0;
+    switch (Compare(id, file, size, true, memberHash, newHash)) {
     case Comparison::Equal:
         Join(id, found, nullptr);
         return;
@@ -280,11 +280,11 @@ void ContentClassifier::ClassifyAgainstOne(PrefixEntry& entry, platform::OpenFil
         // From now on the candidates of this prefix are found by their
         // whole content's quick hash.
         entry.split = true;
-        AddToContentIndex(Key{size, earlierHash}, id);
+        AddToContentIndex(Key{size, memberHash}, id);
         AddToContentIndex(Key{size, newHash}, NewClass(self));
         return;
     }
-    case Comparison::EarlierFailed:
+    case Comparison::MemberFailed:
         m_classes[id].closed = true;
         entry.firstClass = NewClass(self);
         return;
@@ -311,7 +311,7 @@ void ContentClassifier::ClassifySplit(platform::OpenFile& file, const FileRef& s
             return;
         case Comparison::Differ:
             break;
-        case Comparison::EarlierFailed:
+        case Comparison::MemberFailed:
             m_classes[id].closed = true;
             break;
         case Comparison::NewFailed:
@@ -352,11 +352,11 @@ bool ContentClassifier::WholeHash(platform::OpenFile& file, std::uint64_t size, 
 
 ContentClassifier::Comparison ContentClassifier::Compare(std::uint32_t classId, platform::OpenFile& file,
                                                          std::uint64_t size, bool wantHashes,
-                                                         std::uint64_t& earlierHash, std::uint64_t& newHash)
+                                                         std::uint64_t& memberHash, std::uint64_t& newHash)
 {
-    platform::OpenFile earlier;
-    if (!earlier.Open(PathOf(m_classes[classId].first)) || earlier.Size() != size)
-        return Comparison::EarlierFailed;
+    platform::OpenFile member;
+    if (!member.Open(PathOf(m_classes[classId].first)) || member.Size() != size)
+        return Comparison::MemberFailed;
     if (!file.Rewind())
         return Comparison::NewFailed;
 
@@ -374,7 +374,7 @@ ContentClassifier::Comparison ContentClassifier::Compare(std::uint32_t classId, 
         return result;
     };
 
-    QuickHash earlierQuick, newQuick;
+    QuickHash memberQuick, newQuick;
     bool equal = true;
     std::uint64_t offset = 0;
     while (offset < size) {
@@ -382,35 +382,35 @@ ContentClassifier::Comparison ContentClassifier::Compare(std::uint32_t classId, 
         if (Halted() || LargeReadStopped(size))
             return give(Comparison::Stopped);
         const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(ClassHasher::kPieceSize, size - offset));
-        unsigned char* earlierBytes = job ? m_hasher.Borrow() : m_earlierBuffer.data();
-        if (!earlierBytes)
+        unsigned char* memberBytes = job ? m_hasher.Borrow() : m_memberBuffer.data();
+        if (!memberBytes)
             return give(Comparison::Stopped);
-        const long earlierRead = earlier.Read(earlierBytes, wanted);
+        const long memberRead = member.Read(memberBytes, wanted);
         const long newRead = file.Read(m_newBuffer.data(), wanted);
-        m_counters.bytesRead += static_cast<std::uint64_t>(std::max(0L, earlierRead) + std::max(0L, newRead));
-        const bool earlierOk = earlierRead == static_cast<long>(wanted);
+        m_counters.bytesRead += static_cast<std::uint64_t>(std::max(0L, memberRead) + std::max(0L, newRead));
+        const bool memberOk = memberRead == static_cast<long>(wanted);
         const bool newOk = newRead == static_cast<long>(wanted);
-        if (equal && earlierOk && newOk && std::memcmp(earlierBytes, m_newBuffer.data(), wanted) != 0)
+        if (equal && memberOk && newOk && std::memcmp(memberBytes, m_newBuffer.data(), wanted) != 0)
             equal = false;
-        if (equal && wantHashes && earlierOk && newOk) {
-            const std::uint64_t piece = QuickHash::Of(earlierBytes, wanted);
-            earlierQuick.Combine(piece);
+        if (equal && wantHashes && memberOk && newOk) {
+            const std::uint64_t piece = QuickHash::Of(memberBytes, wanted);
+            memberQuick.Combine(piece);
             newQuick.Combine(piece);
-        } else if (wantHashes && earlierOk && newOk) {
-            earlierQuick.Add(earlierBytes, wanted);
+        } else if (wantHashes && memberOk && newOk) {
+            memberQuick.Add(memberBytes, wanted);
             newQuick.Add(m_newBuffer.data(), wanted);
         }
         if (job) {
-            if (equal && earlierOk && newOk) {
-                m_hasher.Feed(job, earlierBytes, wanted);
+            if (equal && memberOk && newOk) {
+                m_hasher.Feed(job, memberBytes, wanted);
             } else {
-                m_hasher.GiveBack(earlierBytes);
+                m_hasher.GiveBack(memberBytes);
                 m_hasher.Drop(job);
                 job = nullptr;
             }
         }
-        if (!earlierOk)
-            return give(Comparison::EarlierFailed);
+        if (!memberOk)
+            return give(Comparison::MemberFailed);
         if (!newOk)
             return give(Comparison::NewFailed);
         if (!equal && !wantHashes)
@@ -420,12 +420,12 @@ ContentClassifier::Comparison ContentClassifier::Compare(std::uint32_t classId, 
     // Both must end where their sizes said: a file that grew is not what was
     // compared.
     unsigned char extra;
-    if (earlier.Read(&extra, 1) != 0)
-        return give(Comparison::EarlierFailed);
+    if (member.Read(&extra, 1) != 0)
+        return give(Comparison::MemberFailed);
     if (file.Read(&extra, 1) != 0)
         return give(Comparison::NewFailed);
     if (!equal) {
-        earlierHash = earlierQuick.Value();
+        memberHash = memberQuick.Value();
         newHash = newQuick.Value();
         return give(Comparison::Differ);
     }

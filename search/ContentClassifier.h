@@ -80,7 +80,9 @@ private:
     struct KeyHash {
         std::size_t operator()(const Key& key) const;
     };
-    enum class Comparison { Equal, Differ, EarlierFailed, NewFailed, Stopped };
+    // MemberFailed: the class's first member could not be read as it was
+    // (gone, changed size, read error); NewFailed: the same for the new file.
+    enum class Comparison { Equal, Differ, MemberFailed, NewFailed, Stopped };
 
     FileRef Remember(std::uint64_t sequence, std::uint32_t folder, const std::string& name);
     std::string PathOf(const FileRef& ref) const;
@@ -88,14 +90,18 @@ private:
     void Join(std::uint32_t classId, FoundFile& found, const std::string* smallContent);
     bool MayRead(std::uint64_t size, const FoundFile& found);
     bool ReadPrefix(platform::OpenFile& file, std::uint64_t size, std::string& head);
-    void IndexEarlier(const FileRef& earlier, std::uint64_t size);
+    void IndexFirstOfSize(const FileRef& firstOfSize, std::uint64_t size);
     void AddToContentIndex(const Key& key, std::uint32_t classId);
     void ClassifySmall(PrefixEntry& entry, const std::string& head, const FileRef& self, FoundFile& found);
     void ClassifyAgainstOne(PrefixEntry& entry, platform::OpenFile& file, const FileRef& self, FoundFile& found);
     void ClassifySplit(platform::OpenFile& file, const FileRef& self, FoundFile& found);
     bool WholeHash(platform::OpenFile& file, std::uint64_t size, std::uint64_t& hash);
+    // Reads `file` and the first member of the class side by side, piece by
+    // piece. With `wantHashes`, a difference does not end the reading: both
+    // quick hashes of the whole contents come back. A class without a digest
+    // gets one, from these very bytes, when the comparison finds them equal.
     Comparison Compare(std::uint32_t classId, platform::OpenFile& file, std::uint64_t size, bool wantHashes,
-                       std::uint64_t& earlierHash, std::uint64_t& newHash);
+                       std::uint64_t& memberHash, std::uint64_t& newHash);
     bool Halted() const;
     bool LargeReadStopped(std::uint64_t size) const;
 
@@ -114,6 +120,6 @@ private:
     std::unordered_map<std::uint64_t, SizeEntry> m_bySize;
     std::unordered_map<Key, PrefixEntry, KeyHash> m_byPrefix;
     std::unordered_map<Key, std::uint32_t, KeyHash> m_byContent;
-    std::vector<unsigned char> m_earlierBuffer;
+    std::vector<unsigned char> m_memberBuffer;
     std::vector<unsigned char> m_newBuffer;
 };
