@@ -113,6 +113,8 @@ wxThread::ExitCode WorkerSamefold::Entry()
     std::thread scanner([this, halt] { Guarded("reading", halt, [this] { m_scanner.Run(); }); });
     try {
         RecordAll();
+    } catch (const Halted&) {
+        // Abandoned, or a helper thread failed and logged why.
     } catch (const StoreFailure& failure) {
         m_storeFailure = failure.message;
         wxLogError(_("The search ended early because the store could not be written: %s"), failure.message);
@@ -228,7 +230,7 @@ std::string WorkerSamefold::WaitForDigest(FoundFile& file)
     std::string hex;
     while (!file.digest->WaitFor(kWaitSlice, hex)) {
         if (m_halt)
-            throw StoreFailure{};
+            throw Halted{};
         WhileWaiting();
     }
     return hex;

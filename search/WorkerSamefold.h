@@ -79,6 +79,8 @@ private:
     struct StoreFailure {
         wxString message;
     };
+    // Another thread halted the search while the recorder waited for it.
+    struct Halted {};
 
     void RecordAll();
     void AtSafePoint();
