@@ -16,8 +16,6 @@
 #include <wx/thread.h>
 #include <wx/wxsqlite3.h>
 
-#include <sys/resource.h>
-
 #include <cstdio>
 #include <cstring>
 #include <future>
@@ -80,20 +78,20 @@ int main(int argc, char** argv)
     CountingBridge bridge;
     auto done = std::make_shared<std::promise<void>>();
     std::future<void> finished = done->get_future();
+    auto ended = std::make_shared<std::promise<void>>();
+    std::future<void> threadEnded = ended->get_future();
     std::uint64_t bytesRead = 0, md5Bytes = 0;
     double storeSeconds = 0;
-    std::uint64_t thread = 0;
     wxStopWatch watch;
     auto* worker = new WorkerSamefold(
         &bridge, roots, &database,
-        [&bytesRead, &md5Bytes, &storeSeconds, &bridge, &thread, done](const SearchReport&) {
-            thread = platform::CurrentThreadId();
+        [&bytesRead, &md5Bytes, &storeSeconds, &bridge, done](const SearchReport&) {
             bytesRead = bridge.worker->BytesRead();
             md5Bytes = bridge.worker->Md5Bytes();
             storeSeconds = bridge.worker->StoreSeconds();
             done->set_value();
         },
-        WorkerSamefold::EndFunction(), mode);
+        [ended] { ended->set_value(); }, mode);
     bridge.worker = worker;
     if (worker->Create() != wxTHREAD_NO_ERROR || worker->Run() != wxTHREAD_NO_ERROR) {
         std::fprintf(stderr, "cannot start the search thread\n");
@@ -101,13 +99,12 @@ int main(int argc, char** argv)
     }
     finished.wait();
     const double seconds = watch.Time() / 1000.0;
-    platform::WaitForThreadExit(thread, 5000);
+    threadEnded.wait();
 
     DuplicateStore store(&database);
     const int files = database.ExecuteScalar("SELECT count(*) FROM fstat");
-    struct rusage usage;
-    getrusage(RUSAGE_SELF, &usage);
-    std::printf("peak_rss_kb=%ld store_seconds=%.3f\n", usage.ru_maxrss, storeSeconds);
+    std::printf("peak_rss_kb=%llu store_seconds=%.3f\n", static_cast<unsigned long long>(platform::PeakMemoryKilobytes()),
+                storeSeconds);
     std::printf("files=%d groups=%d grouped=%d bytes_read=%llu md5_bytes=%llu seconds=%.3f\n", files,
                 store.CountGroups(), store.CountGroupedFiles(), static_cast<unsigned long long>(bytesRead),
                 static_cast<unsigned long long>(md5Bytes), seconds);

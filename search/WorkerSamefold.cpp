@@ -16,6 +16,20 @@ constexpr long kBatchMilliseconds = 200;
 // pause gate and the halt flag again.
 constexpr std::chrono::milliseconds kWaitSlice(20);
 
+// Runs its function when the thread that owns it ends: after the toolkit's
+// own code for a detached thread (which deletes the worker and then still
+// runs) has returned, so that a process ending on this signal never ends
+// under that code.
+struct AtThreadEnd {
+    std::function<void()> run;
+    ~AtThreadEnd()
+    {
+        if (run)
+            run();
+    }
+};
+thread_local AtThreadEnd t_atThreadEnd;
+
 wxString SizeText(std::uint64_t size)
 {
     return wxString::FromAscii(std::to_string(size).c_str());
@@ -59,6 +73,7 @@ WorkerSamefold::WorkerSamefold(Bridge* bridge, const wxArrayString& roots, wxSQL
 
 WorkerSamefold::~WorkerSamefold()
 {
+    // A worker whose thread never ran signals here instead.
     if (m_ended)
         m_ended();
 }
@@ -106,6 +121,8 @@ wxString WorkerSamefold::FindOtherMember(const wxString& path, int group)
 
 wxThread::ExitCode WorkerSamefold::Entry()
 {
+    t_atThreadEnd.run = std::move(m_ended);
+    m_ended = EndFunction();
     auto halt = [this] { Halt(); };
     // Both helper threads are joined on every path out of here, whatever
     // went wrong.

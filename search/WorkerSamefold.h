@@ -33,8 +33,10 @@ public:
     // Called once on the worker thread after SearchFinished. It returns once
     // the user has closed the box(es); the thread ends afterwards.
     using ReportFunction = std::function<void(const SearchReport& report)>;
-    // Called from the destructor, on the worker thread, as the very last
-    // thing the search does: the signal that the thread is ending.
+    // Called on the worker thread as the very last thing the search does,
+    // once the toolkit's own code for the thread has run too: the signal
+    // that the thread is ending. A worker whose thread never ran calls it
+    // from its destructor.
     using EndFunction = std::function<void()>;
     using DigestMode = ::DigestMode;
 

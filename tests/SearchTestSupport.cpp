@@ -12,33 +12,65 @@
 #include <fstream>
 #include <future>
 
+namespace {
+
+// A path in the file system's own form: the exact bytes on Linux, UTF-16 on
+// Windows. fn_str() gives a buffer of bytes on the one and the wide text
+// itself on the other; each overload takes one of them.
+[[maybe_unused]] const char* Raw(const wxScopedCharBuffer& bytes)
+{
+    return bytes.data();
+}
+[[maybe_unused]] const wchar_t* Raw(const wchar_t* wide)
+{
+    return wide;
+}
+std::filesystem::path FsPath(const wxString& path)
+{
+    return std::filesystem::path(Raw(path.fn_str()));
+}
+
+// `relative` is written with "/" by the tests; on Windows the program's
+// separator is "\\", and paths are compared as the program writes them.
+wxString Below(const wxString& base, const wxString& relative)
+{
+    wxString native = relative;
+    native.Replace("/", wxString(wxFILE_SEP_PATH));
+    return base + wxFILE_SEP_PATH + native;
+}
+
+}  // namespace
+
 TempDir::TempDir()
 {
-    char pattern[] = "/tmp/samefold-test-XXXXXX";
-    m_path = mkdtemp(pattern);
+    // The system's folder for temporary files: /tmp, or the user's Temp
+    // folder on Windows. The unique name is taken as a file, then made a folder.
+    m_path = wxFileName::CreateTempFileName("samefold-test-");
+    wxRemoveFile(m_path);
+    wxMkdir(m_path);
 }
 
 TempDir::~TempDir()
 {
     // Byte-wise, so names that are not text go too.
     std::error_code ignored;
-    std::filesystem::remove_all(std::string(m_path.fn_str()), ignored);
+    std::filesystem::remove_all(FsPath(m_path), ignored);
 }
 
 wxString TempDir::Dir(const wxString& relative) const
 {
-    const wxString path = m_path + "/" + relative;
+    const wxString path = Below(m_path, relative);
     std::error_code ignored;
-    std::filesystem::create_directories(std::string(path.fn_str()), ignored);
+    std::filesystem::create_directories(FsPath(path), ignored);
     return path;
 }
 
 wxString TempDir::File(const wxString& relative, const std::string& content) const
 {
-    const wxString path = m_path + "/" + relative;
+    const wxString path = Below(m_path, relative);
     std::error_code ignored;
-    std::filesystem::create_directories(std::string(wxPathOnly(path).fn_str()), ignored);
-    std::ofstream out(path.fn_str(), std::ios::binary);
+    std::filesystem::create_directories(FsPath(wxPathOnly(path)), ignored);
+    std::ofstream out(FsPath(path), std::ios::binary);
     out << content;
     return path;
 }
@@ -117,11 +149,9 @@ SearchOutcome RunSearch(const wxArrayString& roots, WorkerSamefold::DigestMode m
     auto ended = std::make_shared<std::promise<void>>();
     std::future<void> finished = done->get_future();
     std::future<void> gone = ended->get_future();
-    std::uint64_t thread = 0;
     auto* worker = new WorkerSamefold(
         bridge, roots, &database->Get(),
-        [&outcome, &thread, bridge, done](const SearchReport& report) {
-            thread = platform::CurrentThreadId();
+        [&outcome, bridge, done](const SearchReport& report) {
             outcome.report = report.result;
             outcome.storeFailure = report.storeFailure;
             outcome.bytesRead = bridge->worker->BytesRead();
@@ -135,10 +165,8 @@ SearchOutcome RunSearch(const wxArrayString& roots, WorkerSamefold::DigestMode m
     if (whileRunning)
         whileRunning(*worker);
     finished.wait();
+    // Signalled once the toolkit's own code for the thread has run too.
     gone.wait();
-    // The toolkit still runs a moment of its own code on the thread after
-    // the worker's destructor; the test must not tear the toolkit down under it.
-    platform::WaitForThreadExit(thread, 5000);
     bridge->worker = nullptr;
     outcome.calls = bridge->Calls();
     outcome.rows = database->Rows();

@@ -16,7 +16,8 @@
 #include <string>
 #include <vector>
 
-// A folder under /tmp removed with everything in it when the object goes.
+// A folder in the system's temporary folder, removed with everything in it
+// when the object goes. Relative names are written with "/".
 class TempDir {
 public:
     TempDir();

@@ -103,8 +103,8 @@ TEST(Digest, KnownVectorsThroughTheSearch)
             // "PATH ID_COPY HASH"
             const std::string hash = row.substr(row.rfind(' ') + 1);
             const std::string path = row.substr(0, row.rfind(' ', row.rfind(' ') - 1));
-            const std::string folder = path.substr(0, path.rfind('/'));
-            const std::string name = folder.substr(folder.rfind('/') + 1);
+            const std::string folder = path.substr(0, path.find_last_of("/\\"));
+            const std::string name = folder.substr(folder.find_last_of("/\\") + 1);
             if (name == "pieces") {
                 EXPECT_EQ(piecesDigest, hash);
                 continue;
