@@ -1,6 +1,8 @@
 // Runs one real search over the folders named on the command line, exactly as
 // the program does, and prints what it found and what it cost:
 //   samefold-bench [--db FILE] [--plain] DIR...
+// The last line is
+//   files=N groups=G grouped=F bytes_read=B md5_bytes=M seconds=S
 #include "platform/Platform.h"
 #include "search/Bridge.h"
 #include "search/WorkerSamefold.h"
@@ -78,12 +80,15 @@ int main(int argc, char** argv)
     std::future<void> finished = done->get_future();
     auto ended = std::make_shared<std::promise<void>>();
     std::future<void> threadEnded = ended->get_future();
-    std::uint64_t bytesRead = 0;
+    std::uint64_t bytesRead = 0, md5Bytes = 0;
+    double storeSeconds = 0;
     wxStopWatch watch;
     auto* worker = new WorkerSamefold(
         &bridge, roots, &database,
-        [&bytesRead, &bridge, done](const SearchReport&) {
+        [&bytesRead, &md5Bytes, &storeSeconds, &bridge, done](const SearchReport&) {
             bytesRead = bridge.worker->BytesRead();
+            md5Bytes = bridge.worker->Md5Bytes();
+            storeSeconds = bridge.worker->StoreSeconds();
             done->set_value();
         },
         [ended] { ended->set_value(); }, mode);
@@ -98,8 +103,10 @@ int main(int argc, char** argv)
 
     DuplicateStore store(&database);
     const int files = database.ExecuteScalar("SELECT count(*) FROM fstat");
-    std::printf("peak_rss_kb=%llu\n", static_cast<unsigned long long>(platform::PeakMemoryKilobytes()));
-    std::printf("files=%d groups=%d grouped=%d bytes_read=%llu seconds=%.3f\n", files, store.CountGroups(),
-                store.CountGroupedFiles(), static_cast<unsigned long long>(bytesRead), seconds);
+    std::printf("peak_rss_kb=%llu store_seconds=%.3f\n", static_cast<unsigned long long>(platform::PeakMemoryKilobytes()),
+                storeSeconds);
+    std::printf("files=%d groups=%d grouped=%d bytes_read=%llu md5_bytes=%llu seconds=%.3f\n", files,
+                store.CountGroups(), store.CountGroupedFiles(), static_cast<unsigned long long>(bytesRead),
+                static_cast<unsigned long long>(md5Bytes), seconds);
     return 0;
 }

@@ -119,7 +119,10 @@ struct DirListing {
 
 // Lists `directory` (a path in file-system bytes). Hidden entries, links and
 // special files are left out, and so are directories on another device than
-// `device`. Returns false when the directory cannot be read.
+// `device`. A name that is not valid UTF-8, or that has no text form the
+// program can turn back into the same bytes, goes to `unnamed` (the search
+// skips such entries and logs each one). A path longer than the system's
+// limit is still listed. Returns false when the directory cannot be read.
 bool ListDirectory(const std::string& directory, std::uint64_t device, DirListing& listing);
 
 // Device of an existing directory; false when it cannot be examined.
@@ -136,7 +139,8 @@ public:
     void TakeFrom(OpenFile& other);
 
     // Opens without following a final link and without blocking; fails for
-    // anything but a regular file.
+    // anything but a regular file. A path longer than the system's limit is
+    // still opened.
     bool Open(const std::string& path);
     // The same for a file of a listed directory, by its name.
     bool OpenIn(const DirListing& directory, const std::string& name);
@@ -144,7 +148,10 @@ public:
     bool IsOpen() const { return m_fd >= 0; }
 
     // Reads up to `size` bytes at the current position; -1 on error, 0 at end.
+    // Fewer than `size` bytes only at the end of the file.
     long Read(void* buffer, std::size_t size);
+    // Back to the first byte; false on error.
+    bool Rewind();
 
     std::uint64_t Size() const { return m_size; }
     FileId Id() const { return m_id; }

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -290,6 +291,89 @@ bool DirectoryDevice(const std::string& directory, std::uint64_t& device)
     return true;
 }
 
+namespace {
+
+// open(2) for paths of any length: a path the kernel refuses as too long is
+// opened in stretches shorter than the limit, each relative to the folder
+// the one before reached.
+int OpenAnyLength(const std::string& path, int flags)
+{
+    const int fd = open(path.c_str(), flags);
+    if (fd >= 0 || errno != ENAMETOOLONG || path.empty() || path[0] != '/')
+        return fd;
+    constexpr std::size_t kStretch = PATH_MAX - 1;
+    int dirFd = -1;
+    std::size_t start = 0;
+    for (;;) {
+        const bool last = path.size() - start <= kStretch;
+        std::size_t end = path.size();
+        if (!last) {
+            end = path.rfind('/', start + kStretch);
+            if (end == std::string::npos || end <= start) {
+                if (dirFd >= 0)
+                    close(dirFd);
+                errno = ENAMETOOLONG;
+                return -1;
+            }
+        }
+        std::string stretch = path.substr(start, end - start);
+        if (stretch.empty())
+            stretch = "/";
+        const int next = openat(dirFd >= 0 ? dirFd : AT_FDCWD, stretch.c_str(),
+                                last ? flags : O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int error = errno;
+        if (dirFd >= 0)
+            close(dirFd);
+        if (last || next < 0) {
+            errno = error;
+            return next;
+        }
+        dirFd = next;
+        start = end + 1;
+    }
+}
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool IsUtf8(const std::string& bytes)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* end = p + bytes.size();
+    while (p < end) {
+        const unsigned char c = *p;
+        int more = 0;
+        std::uint32_t code = 0;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        } else if (c >= 0xc2 && c <= 0xdf) {
+            more = 1;
+            code = c & 0x1f;
+        } else if (c >= 0xe0 && c <= 0xef) {
+            more = 2;
+            code = c & 0x0f;
+        } else if (c >= 0xf0 && c <= 0xf4) {
+            more = 3;
+            code = c & 0x07;
+        } else {
+            return false;
+        }
+        if (end - p <= more)
+            return false;
+        for (int i = 1; i <= more; ++i) {
+            if ((p[i] & 0xc0) != 0x80)
+                return false;
+            code = (code << 6) | (p[i] & 0x3f);
+        }
+        if ((more == 2 && (code < 0x800 || (code >= 0xd800 && code <= 0xdfff))) ||
+            (more == 3 && (code < 0x10000 || code > 0x10ffff)))
+            return false;
+        p += more + 1;
+    }
+    return true;
+}
+
+}  // namespace
+
 DirListing::~DirListing()
 {
     if (handle >= 0)
@@ -307,7 +391,7 @@ bool ListDirectory(const std::string& directory, std::uint64_t device, DirListin
     listing.unnamed.clear();
     // The root of "/" arrives as the empty string so that joined paths read
     // "/bin", not "//bin".
-    const int dirFd = open(directory.empty() ? "/" : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dirFd = OpenAnyLength(directory.empty() ? "/" : directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0)
         return false;
     listing.handle = fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
@@ -333,7 +417,7 @@ bool ListDirectory(const std::string& directory, std::uint64_t device, DirListin
             continue;
         DirEntry item;
         item.bytes = entry->d_name;
-        if (!PathText(item.bytes, item.text)) {
+        if (!IsUtf8(item.bytes) || !PathText(item.bytes, item.text)) {
             listing.unnamed.push_back(item.bytes);
             continue;
         }
@@ -364,7 +448,7 @@ constexpr int kOpenFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NO
 bool OpenFile::Open(const std::string& path)
 {
     Close();
-    m_fd = open(path.c_str(), kOpenFlags);
+    m_fd = OpenAnyLength(path, kOpenFlags);
     return Opened();
 }
 
@@ -415,6 +499,11 @@ long OpenFile::Read(void* buffer, std::size_t size)
         total += static_cast<std::size_t>(n);
     }
     return static_cast<long>(total);
+}
+
+bool OpenFile::Rewind()
+{
+    return m_fd >= 0 && lseek(m_fd, 0, SEEK_SET) == 0;
 }
 
 bool OpenFile::CreationTime(std::int64_t& seconds) const

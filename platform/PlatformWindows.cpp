@@ -459,6 +459,13 @@ long OpenFile::Read(void* buffer, std::size_t size)
     return static_cast<long>(total);
 }
 
+bool OpenFile::Rewind()
+{
+    LARGE_INTEGER start;
+    start.QuadPart = 0;
+    return m_fd >= 0 && SetFilePointerEx(ToHandle(m_fd), start, nullptr, FILE_BEGIN) != 0;
+}
+
 bool OpenFile::CreationTime(std::int64_t& seconds) const
 {
     seconds = m_created;

@@ -1,17 +1,20 @@
 #include "search/WorkerSamefold.h"
 
 #include "platform/Platform.h"
-#include "search/FileDigest.h"
 
 #include <wx/intl.h>
 #include <wx/log.h>
 
+#include <exception>
 #include <thread>
 
 namespace {
 
 // Longest time the rows of a search stay in one uncommitted batch.
 constexpr long kBatchMilliseconds = 200;
+// How long the recorder waits for the other threads before it looks at the
+// pause gate and the halt flag again.
+constexpr std::chrono::milliseconds kWaitSlice(20);
 
 // Runs its function when the thread that owns it ends: after the toolkit's
 // own code for a detached thread (which deletes the worker and then still
@@ -32,6 +35,23 @@ wxString SizeText(std::uint64_t size)
     return wxString::FromAscii(std::to_string(size).c_str());
 }
 
+// Runs a thread body so that no exception leaves it: a thread of the search
+// that fails halts the search with a logged message instead of ending the
+// process.
+template <class Body>
+void Guarded(const char* what, const std::function<void()>& onFailure, Body body)
+{
+    try {
+        body();
+    } catch (const std::exception& e) {
+        wxLogError(_("The search ended early: %s failed: %s"), what, e.what());
+        onFailure();
+    } catch (...) {
+        wxLogError(_("The search ended early: %s failed."), what);
+        onFailure();
+    }
+}
+
 }  // namespace
 
 WorkerSamefold::WorkerSamefold(Bridge* bridge, const wxArrayString& roots, wxSQLite3Database* database,
@@ -43,10 +63,12 @@ WorkerSamefold::WorkerSamefold(Bridge* bridge, const wxArrayString& roots, wxSQL
       m_report(std::move(report)),
       m_ended(std::move(ended)),
       m_store(new DuplicateStore(database)),
-      m_scanner(roots, mode, m_keepGoing, m_halt, m_queue)
+      m_hasher(m_gate, m_counters),
+      m_scanner(roots, mode, m_keepGoing, m_halt, m_gate, m_counters, m_hasher, m_queue)
 {
     m_store->ClearFiles();
     m_keepGoing = true;
+    m_storeWatch.Pause();
 }
 
 WorkerSamefold::~WorkerSamefold()
@@ -58,34 +80,38 @@ WorkerSamefold::~WorkerSamefold()
 
 void WorkerSamefold::PauseSearch()
 {
-    Pause();
+    m_gate.Pause();
 }
 
 void WorkerSamefold::ResumeSearch()
 {
-    Resume();
+    m_gate.Resume();
 }
 
 bool WorkerSamefold::IsSearchPaused() const
 {
-    return const_cast<WorkerSamefold*>(this)->IsPaused();
+    return m_gate.IsPaused();
 }
 
 void WorkerSamefold::RequestStop()
 {
     m_keepGoing = false;
-    if (IsPaused())
-        Resume();
+    m_gate.Release();
 }
 
 void WorkerSamefold::Abandon()
 {
     m_abandoned = true;
     m_keepGoing = false;
+    m_gate.Release();
+    Halt();
+}
+
+void WorkerSamefold::Halt()
+{
     m_halt = true;
     m_queue.Close();
-    if (IsPaused())
-        Resume();
+    m_hasher.Close();
 }
 
 wxString WorkerSamefold::FindOtherMember(const wxString& path, int group)
@@ -97,50 +123,53 @@ wxThread::ExitCode WorkerSamefold::Entry()
 {
     t_atThreadEnd.run = std::move(m_ended);
     m_ended = EndFunction();
-    // The scanner reads and fingerprints on a thread of its own while this
-    // one records, in the order the walk found the files.
-    m_buffer.resize(kDigestBufferSize);
-    std::thread scanner([this] { m_scanner.Run(); });
+    auto halt = [this] { Halt(); };
+    // Both helper threads are joined on every path out of here, whatever
+    // went wrong.
+    std::thread hasher([this, halt] { Guarded("hashing", halt, [this] { m_hasher.Run(); }); });
+    std::thread scanner([this, halt] { Guarded("reading", halt, [this] { m_scanner.Run(); }); });
     try {
-        ScannedFile file;
-        while (m_queue.Pop(file)) {
-            // Entering a folder is where a stop request is seen: the files of
-            // the folder in hand are still recorded, no later ones.
-            if (file.folder != m_folder) {
-                if (!m_keepGoing)
-                    break;
-                m_folder = file.folder;
-            }
-            if (ShouldQuit())
-                break;
-            Record(file);
-        }
+        RecordAll();
+    } catch (const Halted&) {
+        // Abandoned, or a helper thread failed and logged why.
+    } catch (const StoreFailure& failure) {
+        m_storeFailure = failure.message;
+        wxLogError(_("The search ended early because the store could not be written: %s"), failure.message);
     } catch (const wxSQLite3Exception& e) {
         wxLogError(_("The search ended early: %s"), e.GetMessage());
+    } catch (const std::exception& e) {
+        wxLogError(_("The search ended early: %s"), e.what());
+    } catch (...) {
+        wxLogError(_("The search ended early."));
     }
-    m_halt = true;
-    m_queue.Close();
+    Halt();
     scanner.join();
+    hasher.join();
     return 0;
 }
 
 void WorkerSamefold::OnExit()
 {
-    m_store->EndBatch();
-    m_bridge->SearchFinished();
     SearchReport report;
-    std::optional<wxString>& text = report.result;
-    if (!m_abandoned) {
-        try {
-            const int grouped = m_store->CountGroupedFiles();
-            const int groups = m_store->CountGroups();
-            text = wxString::Format("Search of duplicate files is over.\nFiles with duplicate: %d\n"
-                                    "Count of copies all files: %d",
-                                    groups, grouped);
-        } catch (const wxSQLite3Exception& e) {
-            wxLogError(_("The search could not be counted: %s"), e.GetMessage());
+    Guarded("the end of the search", [] {}, [&] {
+        if (m_storeFailure.empty() && !m_store->EndBatch()) {
+            m_storeFailure = m_store->LastError();
+            wxLogError(_("The search ended early because the store could not be written: %s"), m_storeFailure);
         }
-    }
+        report.storeFailure = m_storeFailure;
+        m_bridge->SearchFinished();
+        if (!m_abandoned) {
+            try {
+                const int grouped = m_store->CountGroupedFiles();
+                const int groups = m_store->CountGroups();
+                report.result = wxString::Format("Search of duplicate files is over.\nFiles with duplicate: %d\n"
+                                                  "Count of copies all files: %d",
+                                                  groups, grouped);
+            } catch (const wxSQLite3Exception& e) {
+                wxLogError(_("The search could not be counted: %s"), e.GetMessage());
+            }
+        }
+    });
     // The report may wait for the user; the statements go first so that the
     // connection is free of this thread once the report returns.
     m_store.reset();
@@ -148,80 +177,166 @@ void WorkerSamefold::OnExit()
         m_report(report);
 }
 
-bool WorkerSamefold::ShouldQuit()
+void WorkerSamefold::RecordAll()
 {
-    // The one point where a pause takes hold: between files, with no
-    // statement or result set open, and no batch of writes left open when
-    // the thread is about to be held.
-    if (m_store->InBatch() && (IsPaused() || m_batchWatch.Time() >= kBatchMilliseconds))
-        m_store->EndBatch();
-    if (!m_store->InBatch()) {
-        m_store->BeginBatch();
-        m_batchWatch.Start();
+    for (;;) {
+        bool over = false;
+        FoundFile* file = m_queue.WaitFront(kWaitSlice, over);
+        if (over)
+            return;
+        if (!file) {
+            WhileWaiting();
+            continue;
+        }
+        // Entering a folder is where a stop request is seen: the files of
+        // the folder in hand are still recorded, no later ones.
+        if (file->folder != m_folder) {
+            if (!m_keepGoing)
+                return;
+            m_folder = file->folder;
+        }
+        AtSafePoint();
+        if (m_abandoned)
+            return;
+        const wxString path = platform::JoinPath(*file->directory, file->name);
+        m_bridge->ShowScanning(path);
+        // Only now may the scanner read this file's bytes, if it is large.
+        m_queue.Announce(file->sequence);
+        while (!m_queue.WaitFrontReady(kWaitSlice)) {
+            if (m_queue.Closed())
+                return;
+            WhileWaiting();
+        }
+        Record(*file);
+        m_queue.Pop();
     }
-    if (TestDestroy())
-        Abandon();
-    return m_abandoned;
 }
 
-void WorkerSamefold::Record(ScannedFile& file)
+void WorkerSamefold::AtSafePoint()
 {
-    for (auto& [sequence, pending] : file.earlier) {
-        const wxString digest = pending->Finish(m_buffer, m_halt, m_scanner.BytesReadCounter());
-        pending.reset();
-        if (m_halt)
-            return;
-        if (sequence < m_rows.size() && m_rows[sequence] >= 0 && !digest.empty())
-            m_store->SetHash(m_rows[sequence], digest);
+    // Between two files, with no statement or result set open. The batch is
+    // committed before the thread is held, and the next one begun only after.
+    if (m_store->InBatch() && (m_gate.IsPaused() || m_batchWatch.Time() >= kBatchMilliseconds)) {
+        m_storeWatch.Resume();
+        const bool committed = m_store->EndBatch();
+        m_storeWatch.Pause();
+        if (!committed)
+            throw StoreFailure{m_store->LastError()};
     }
-    const wxString size = SizeText(file.size);
-    const wxString created = file.hasCreated ? platform::FormatCreated(file.created) : wxString("...");
-    if (file.pending) {
-        file.digest = file.pending->Finish(m_buffer, m_halt, m_scanner.BytesReadCounter());
-        file.pending.reset();
-        if (m_halt)
-            return;
+    m_gate.Pass();
+    if (!m_store->InBatch() && !m_abandoned) {
+        m_storeWatch.Resume();
+        const bool begun = m_store->BeginBatch();
+        m_storeWatch.Pause();
+        if (!begun)
+            throw StoreFailure{m_store->LastError()};
+        m_batchWatch.Start();
     }
-    const wxString& directory = *file.directory;
-    const wxString path = platform::JoinPath(directory, file.name);
-    m_bridge->ShowScanning(path);
-    const wxLongLong row = file.decide ? Decide(file.digest, directory, file.name, path, created, size)
-                                       : Insert(wxString(), path, 0, created, size);
-    if (m_rows.size() <= file.sequence)
-        m_rows.resize(file.sequence + 1, wxLongLong(-1));
-    m_rows[file.sequence] = row;
+}
+
+void WorkerSamefold::WhileWaiting()
+{
+    // The other threads may be held at the gate: the batch is not left open
+    // meanwhile.
+    if (m_gate.IsPaused() && m_store->InBatch() && !m_store->EndBatch())
+        throw StoreFailure{m_store->LastError()};
+}
+
+std::string WorkerSamefold::WaitForDigest(FoundFile& file)
+{
+    std::string hex;
+    while (!file.digest->WaitFor(kWaitSlice, hex)) {
+        if (m_halt)
+            throw Halted{};
+        WhileWaiting();
+    }
+    return hex;
 }
 
 wxLongLong WorkerSamefold::Insert(const wxString& hash, const wxString& path, int group, const wxString& created,
                                   const wxString& size)
 {
-    if (!m_store->InsertPath(hash, path, group, created, size))
-        return -1;
-    return m_store->LastInsertId();
+    m_storeWatch.Resume();
+    const bool inserted = m_store->InsertPath(hash, path, group, created, size);
+    const wxLongLong row = inserted ? m_store->LastInsertId() : wxLongLong(-1);
+    m_storeWatch.Pause();
+    if (!inserted)
+        throw StoreFailure{m_store->LastError()};
+    return row;
 }
 
-wxLongLong WorkerSamefold::Decide(const wxString& digest, const wxString& directory, const wxString& name,
-                                  const wxString& path, const wxString& created, const wxString& size)
+void WorkerSamefold::Record(FoundFile& file)
 {
+    const wxString size = SizeText(file.size);
+    const wxString created = file.hasCreated ? platform::FormatCreated(file.created) : wxString("...");
+    const wxString& directory = *file.directory;
+    const wxString path = platform::JoinPath(directory, file.name);
+    if (m_rows.size() <= file.sequence)
+        m_rows.resize(file.sequence + 1, wxLongLong(-1));
+
+    switch (file.content) {
+    case FoundFile::Content::Alone:
+        m_rows[file.sequence] = Insert(wxString(), path, 0, created, size);
+        break;
+    case FoundFile::Content::SecondCopy: {
+        const wxString hash = wxString::FromAscii(WaitForDigest(file).c_str());
+        // Numbers come from this search alone: a number once shown is never
+        // handed out again, whatever the store holds.
+        const int group = ++m_lastGroup;
+        m_groups[file.contentClass] = group;
+        m_rows[file.sequence] = Insert(hash, path, group, created, size);
+        m_storeWatch.Resume();
+        const bool updated = m_store->SetGroupOfRow(m_rows[file.firstSequence], group, hash);
+        m_storeWatch.Pause();
+        if (!updated)
+            throw StoreFailure{m_store->LastError()};
+        m_bridge->AddNewGroup(directory, file.name, group);
+        break;
+    }
+    case FoundFile::Content::LaterCopy: {
+        const wxString hash = wxString::FromAscii(WaitForDigest(file).c_str());
+        const int group = m_groups[file.contentClass];
+        m_rows[file.sequence] = Insert(hash, path, group, created, size);
+        m_bridge->AddToGroup(directory, file.name, group);
+        break;
+    }
+    case FoundFile::Content::Digested:
+        RecordByDigest(file, path, created, size);
+        break;
+    }
+}
+
+void WorkerSamefold::RecordByDigest(FoundFile& file, const wxString& path, const wxString& created,
+                                    const wxString& size)
+{
+    // The reference algorithm: every file's digest, looked up in the store.
+    const wxString digest = wxString::FromAscii(WaitForDigest(file).c_str());
+    const wxString& directory = *file.directory;
     // A file whose content could not be read has no fingerprint to share:
     // it is recorded, but never grouped with other unreadable files.
-    if (digest.empty())
-        return Insert(digest, path, 0, created, size);
-
-    const int group = m_store->FindGroup(digest);
-    if (group == -2)
-        return -1;
-    if (group == -1)
-        return Insert(digest, path, 0, created, size);
-    if (group == 0) {
-        const wxLongLong row = Insert(digest, path, 0, created, size);
-        const int made = m_store->MakeGroup(digest);
-        if (made != -1)
-            m_bridge->AddNewGroup(directory, name, made);
-        return row;
+    if (digest.empty()) {
+        Insert(digest, path, 0, created, size);
+        return;
     }
-    // The group call follows whether or not the insert worked.
-    const wxLongLong row = Insert(digest, path, group, created, size);
-    m_bridge->AddToGroup(directory, name, group);
-    return row;
+    m_storeWatch.Resume();
+    const int group = m_store->FindGroup(digest);
+    m_storeWatch.Pause();
+    if (group == -2)
+        return;
+    if (group == -1) {
+        Insert(digest, path, 0, created, size);
+        return;
+    }
+    if (group == 0) {
+        Insert(digest, path, 0, created, size);
+        m_storeWatch.Resume();
+        const int made = m_store->MakeGroup(digest);
+        m_storeWatch.Pause();
+        if (made == -1)
+            throw StoreFailure{m_store->LastError()};
+        m_bridge->AddNewGroup(directory, file.name, made);
+        return;
+    }
+    Insert(digest, path, group, created, size);
+    m_bridge->AddToGroup(directory, file.name, group);
 }

@@ -1,10 +1,17 @@
-// One search: a detached thread that records the files its scanner finds,
-// numbers the groups of copies in the store and reports through a Bridge.
+// One search: a detached thread that records, in walk order, the files its
+// scanner finds, numbers the groups of copies in the store and reports
+// through a Bridge. See FileScanner.h for how the search's threads divide
+// the work.
 #pragma once
 
 #include "search/Bridge.h"
-#include "search/SearchReport.h"
+#include "search/ClassHasher.h"
+#include "search/DigestMode.h"
 #include "search/FileScanner.h"
+#include "search/PauseGate.h"
+#include "search/SearchCounters.h"
+#include "search/SearchReport.h"
+#include "search/WalkQueue.h"
 #include "store/DuplicateStore.h"
 
 #include <wx/arrstr.h>
@@ -16,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 class wxSQLite3Database;
@@ -23,11 +31,12 @@ class wxSQLite3Database;
 class WorkerSamefold : public wxThread {
 public:
     // Called once on the worker thread after SearchFinished. It returns once
-    // the user has closed the box; the thread ends afterwards.
+    // the user has closed the box(es); the thread ends afterwards.
     using ReportFunction = std::function<void(const SearchReport& report)>;
-    // Called on the worker thread as the very last thing it does, once
-    // nothing of the search or the toolkit runs on it any more (or from the
-    // destructor, for a worker whose thread never ran).
+    // Called on the worker thread as the very last thing the search does,
+    // once the toolkit's own code for the thread has run too: the signal
+    // that the thread is ending. A worker whose thread never ran calls it
+    // from its destructor.
     using EndFunction = std::function<void()>;
     using DigestMode = ::DigestMode;
 
@@ -38,38 +47,52 @@ public:
                    DigestMode mode = DigestMode::OnDemand);
     ~WorkerSamefold() override;
 
+    // GUI thread. Within a fraction of a second no thread of the search
+    // reads, hashes or writes, until ResumeSearch. RequestStop and Abandon
+    // release a paused search so that it can wind down.
+    void PauseSearch();
+    void ResumeSearch();
+    bool IsSearchPaused() const;
+
     // GUI thread. The walk notices on entering its next directory; the files
-    // of the directory it is in are still handled.
+    // of the directory it is in are still handled, but no file larger than
+    // ContentClassifier::kReadAheadBytes is read any more (such files are
+    // recorded without a group), and a read of one in progress ends.
     void RequestStop();
     // GUI thread, when the window goes: the search ends at the next file or
     // piece read, without reporting further.
     void Abandon();
 
-    // GUI thread. A paused search reads, hashes and writes nothing until it
-    // is resumed, stopped or abandoned.
-    void PauseSearch();
-    void ResumeSearch();
-    bool IsSearchPaused() const;
-
     // Worker thread only, from inside AddNewGroup.
     wxString FindOtherMember(const wxString& path, int group);
 
-    // Bytes read from files so far; for measurements.
-    std::uint64_t BytesRead() const { return m_scanner.BytesRead(); }
+    // Any thread; for measurements.
+    std::uint64_t BytesRead() const { return m_counters.bytesRead; }
+    std::uint64_t Md5Bytes() const { return m_counters.md5Bytes; }
+    // Worker thread, or after the report: seconds spent in store statements.
+    double StoreSeconds() const { return m_storeWatch.Time() / 1000.0; }
 
 protected:
     ExitCode Entry() override;
     void OnExit() override;
 
 private:
-    bool ShouldQuit();
-    void Record(ScannedFile& file);
-    // Records the file by its digest, as the store's decision table says.
-    // Returns the new row, or a negative value when none was written.
-    wxLongLong Decide(const wxString& digest, const wxString& directory, const wxString& name,
-                      const wxString& path, const wxString& created, const wxString& size);
+    // A write to the store failed: the search ends with SQLite's message.
+    struct StoreFailure {
+        wxString message;
+    };
+    // Another thread halted the search while the recorder waited for it.
+    struct Halted {};
+
+    void RecordAll();
+    void AtSafePoint();
+    void WhileWaiting();
+    std::string WaitForDigest(FoundFile& file);
+    void Record(FoundFile& file);
+    void RecordByDigest(FoundFile& file, const wxString& path, const wxString& created, const wxString& size);
     wxLongLong Insert(const wxString& hash, const wxString& path, int group, const wxString& created,
                       const wxString& size);
+    void Halt();
 
     std::atomic<bool> m_keepGoing{true};
     wxArrayString m_roots;
@@ -78,17 +101,24 @@ private:
 
     ReportFunction m_report;
     EndFunction m_ended;
+    PauseGate m_gate;
+    SearchCounters m_counters;
     std::unique_ptr<DuplicateStore> m_store;
     std::atomic<bool> m_abandoned{false};
-    // Tells the scanner to stop at once: the search was abandoned or the
-    // recorder could not go on.
+    // Tells the other threads to stop at once: the search was abandoned,
+    // stopped where the recorder is, or cannot go on.
     std::atomic<bool> m_halt{false};
-    ScanQueue m_queue;
+    WalkQueue m_queue;
+    ClassHasher m_hasher;
     FileScanner m_scanner;
+    // Recorder thread only, from here on.
+    wxString m_storeFailure;
+    std::uint64_t m_folder = 0;
     // The store's row of each file, by its place in the walk.
     std::vector<wxLongLong> m_rows;
-    std::uint64_t m_folder = 0;
-    // The recorder's own buffer for the digests it completes.
-    std::vector<unsigned char> m_buffer;
+    // Group number of each class of identical files that has one.
+    std::unordered_map<std::uint32_t, int> m_groups;
+    int m_lastGroup = 0;
     wxStopWatch m_batchWatch;
+    wxStopWatch m_storeWatch;
 };

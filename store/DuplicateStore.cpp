@@ -112,7 +112,8 @@ bool DuplicateStore::InsertPath(const wxString& hash, const wxString& path, int 
         insert.Bind(5, size);
         insert.ExecuteUpdate();
         return true;
-    } catch (const wxSQLite3Exception&) {
+    } catch (const wxSQLite3Exception& e) {
+        m_lastError = e.GetMessage();
         return false;
     }
 }
@@ -147,7 +148,8 @@ int DuplicateStore::MakeGroup(const wxString& hash)
         update.Bind(1, group);
         update.Bind(2, hash);
         update.ExecuteUpdate();
-    } catch (const wxSQLite3Exception&) {
+    } catch (const wxSQLite3Exception& e) {
+        m_lastError = e.GetMessage();
         return -1;
     }
     return group;
@@ -205,22 +207,40 @@ bool DuplicateStore::SetHash(wxLongLong id, const wxString& hash)
         update.Bind(2, id);
         update.ExecuteUpdate();
         return true;
-    } catch (const wxSQLite3Exception&) {
+    } catch (const wxSQLite3Exception& e) {
+        m_lastError = e.GetMessage();
+        return false;
+    }
+}
+
+bool DuplicateStore::SetGroupOfRow(wxLongLong id, int group, const wxString& hash)
+{
+    try {
+        wxSQLite3Statement& update = Prepared(m_setGroupOfRow, "UPDATE fstat SET ID_COPY = ?, HASH = ? WHERE ID = ?");
+        StatementUse use(update);
+        update.Bind(1, group);
+        update.Bind(2, hash);
+        update.Bind(3, id);
+        update.ExecuteUpdate();
+        return true;
+    } catch (const wxSQLite3Exception& e) {
+        m_lastError = e.GetMessage();
         return false;
     }
 }
 
 
-void DuplicateStore::BeginBatch()
+bool DuplicateStore::BeginBatch()
 {
     if (m_inBatch)
-        return;
+        return true;
     try {
         m_database->ExecuteUpdate("BEGIN");
         m_inBatch = true;
-    } catch (const wxSQLite3Exception&) {
-        // Without a batch every statement commits on its own, which is
-        // slower but just as correct.
+        return true;
+    } catch (const wxSQLite3Exception& e) {
+        m_lastError = e.GetMessage();
+        return false;
     }
 }
 
@@ -229,13 +249,21 @@ bool DuplicateStore::EndBatch()
     if (!m_inBatch)
         return true;
     m_inBatch = false;
+    if (m_database->GetAutoCommit()) {
+        if (m_lastError.empty())
+            m_lastError = "the transaction was rolled back";
+        return false;
+    }
     try {
         m_database->ExecuteUpdate("COMMIT");
         return true;
-    } catch (const wxSQLite3Exception&) {
+    } catch (const wxSQLite3Exception& e) {
+        m_lastError = e.GetMessage();
         try {
-            m_database->ExecuteUpdate("ROLLBACK");
+            if (!m_database->GetAutoCommit())
+                m_database->ExecuteUpdate("ROLLBACK");
         } catch (const wxSQLite3Exception&) {
+            // The commit's message is the one that explains the failure.
         }
         return false;
     }

@@ -49,16 +49,27 @@ public:
     // The search records a file before its digest is known and fills it in
     // once another file could share the content.
     bool SetHash(wxLongLong id, const wxString& hash);
+    // Gives the row `id` its group and digest: the first file of a content
+    // once a copy of it has been found. False when the update failed.
+    bool SetGroupOfRow(wxLongLong id, int group, const wxString& hash);
 
     // Groups the writes that follow into one transaction until EndBatch.
     // A commit per file would cost more than the file; the connection's
     // other user, the GUI thread, only reads and sees the same rows either
     // way, since a transaction belongs to the connection, not to a thread.
-    void BeginBatch();
-    // Commits the open batch, if any. False when the commit failed (the
-    // batch is then rolled back).
+    // False when the transaction could not be begun.
+    bool BeginBatch();
+    // Commits the open batch, if any. False when the commit failed, or when
+    // SQLite had already rolled the batch back on its own (a full disk, an
+    // I/O error): the batch's writes are then lost, and LastError says why.
     bool EndBatch();
+    // True from BeginBatch to EndBatch, even when SQLite has meanwhile rolled
+    // the batch back on its own: EndBatch is what tells of the loss.
     bool InBatch() const { return m_inBatch; }
+
+    // SQLite's message for the last operation of this store that failed and
+    // turned its error into a result code.
+    const wxString& LastError() const { return m_lastError; }
 
 private:
     wxSQLite3Statement& Prepared(wxSQLite3Statement& statement, const char* sql);
@@ -66,6 +77,7 @@ private:
 
     wxSQLite3Database* m_database;
     bool m_inBatch = false;
+    wxString m_lastError;
     wxSQLite3Statement m_clear;
     wxSQLite3Statement m_findGroup;
     wxSQLite3Statement m_insert;
@@ -75,4 +87,5 @@ private:
     wxSQLite3Statement m_otherMember;
     wxSQLite3Statement m_details;
     wxSQLite3Statement m_setHash;
+    wxSQLite3Statement m_setGroupOfRow;
 };

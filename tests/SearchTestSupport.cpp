@@ -90,6 +90,8 @@ void RecordingBridge::AddToGroup(wxString directory, wxString fileName, int grou
 
 void RecordingBridge::ShowScanning(wxString fullPath)
 {
+    if (onScanning)
+        onScanning(fullPath);
     std::lock_guard<std::mutex> lock(m_mutex);
     m_calls.push_back(("scan " + fullPath).ToStdString());
 }
@@ -106,9 +108,9 @@ std::vector<std::string> RecordingBridge::Calls() const
     return m_calls;
 }
 
-ScratchDatabase::ScratchDatabase()
+ScratchDatabase::ScratchDatabase(const wxString& folder)
 {
-    m_path = wxFileName::CreateTempFileName("samefold-search");
+    m_path = wxFileName::CreateTempFileName(folder.empty() ? wxString("samefold-search") : folder + "/samefold-search");
     wxRemoveFile(m_path);
     m_database.Open(m_path, wxString(), WXSQLITE_OPEN_READWRITE | WXSQLITE_OPEN_CREATE | WXSQLITE_OPEN_FULLMUTEX);
     DuplicateStore::CreateSchema(m_database);
@@ -129,31 +131,44 @@ std::vector<std::string> ScratchDatabase::Rows()
     return rows;
 }
 
-SearchOutcome RunSearch(const wxArrayString& roots, WorkerSamefold::DigestMode mode, ScratchDatabase* database)
+SearchOutcome RunSearch(const wxArrayString& roots, WorkerSamefold::DigestMode mode, ScratchDatabase* database,
+                        RecordingBridge* bridge, const std::function<void(WorkerSamefold& worker)>& whileRunning)
 {
     std::unique_ptr<ScratchDatabase> own;
     if (!database) {
         own.reset(new ScratchDatabase);
         database = own.get();
     }
-    RecordingBridge bridge;
+    RecordingBridge plainBridge;
+    if (!bridge)
+        bridge = &plainBridge;
     SearchOutcome outcome;
-    // Shared with the worker's report function, so it outlives the moment
-    // the report signals it, whichever thread lets go last.
+    // Shared with the worker's functions, so they outlive the moment they
+    // signal, whichever thread lets go last.
+    auto done = std::make_shared<std::promise<void>>();
     auto ended = std::make_shared<std::promise<void>>();
-    std::future<void> threadEnded = ended->get_future();
+    std::future<void> finished = done->get_future();
+    std::future<void> gone = ended->get_future();
     auto* worker = new WorkerSamefold(
-        &bridge, roots, &database->Get(),
-        [&outcome, &bridge](const SearchReport& report) {
+        bridge, roots, &database->Get(),
+        [&outcome, bridge, done](const SearchReport& report) {
             outcome.report = report.result;
-            outcome.bytesRead = bridge.worker->BytesRead();
+            outcome.storeFailure = report.storeFailure;
+            outcome.bytesRead = bridge->worker->BytesRead();
+            outcome.md5Bytes = bridge->worker->Md5Bytes();
+            done->set_value();
         },
         [ended] { ended->set_value(); }, mode);
-    bridge.worker = worker;
+    bridge->worker = worker;
     if (worker->Create() != wxTHREAD_NO_ERROR || worker->Run() != wxTHREAD_NO_ERROR)
         return outcome;
-    threadEnded.wait();
-    outcome.calls = bridge.Calls();
+    if (whileRunning)
+        whileRunning(*worker);
+    finished.wait();
+    // Signalled once the toolkit's own code for the thread has run too.
+    gone.wait();
+    bridge->worker = nullptr;
+    outcome.calls = bridge->Calls();
     outcome.rows = database->Rows();
     return outcome;
 }

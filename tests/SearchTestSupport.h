@@ -9,6 +9,7 @@
 #include <wx/string.h>
 #include <wx/wxsqlite3.h>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -34,6 +35,8 @@ private:
 class RecordingBridge : public Bridge {
 public:
     WorkerSamefold* worker = nullptr;
+    // Called on the worker thread inside ShowScanning, before it is recorded.
+    std::function<void(const wxString& fullPath)> onScanning;
     void AddNewGroup(wxString directory, wxString fileName, int groupNumber) override;
     void AddToGroup(wxString directory, wxString fileName, int groupNumber) override;
     void ShowScanning(wxString fullPath) override;
@@ -51,12 +54,15 @@ struct SearchOutcome {
     // PATH, ID_COPY and HASH of every row, in ID order.
     std::vector<std::string> rows;
     std::uint64_t bytesRead = 0;
+    std::uint64_t md5Bytes = 0;
+    wxString storeFailure;
 };
 
 // A scratch database made the way the program makes it.
 class ScratchDatabase {
 public:
-    ScratchDatabase();
+    // In the system's temporary folder, or in `folder` when given.
+    explicit ScratchDatabase(const wxString& folder = wxString());
     ~ScratchDatabase();
     wxSQLite3Database& Get() { return m_database; }
     std::vector<std::string> Rows();
@@ -67,7 +73,9 @@ private:
 };
 
 // Runs one search over `roots` on its own detached thread and waits for its
-// report. `whileRunning` is called on the test thread once the worker runs.
+// report. `whileRunning` is called on the test thread once the worker runs;
+// `bridge` replaces the plain recording one.
 SearchOutcome RunSearch(const wxArrayString& roots,
                         WorkerSamefold::DigestMode mode = WorkerSamefold::DigestMode::OnDemand,
-                        ScratchDatabase* database = nullptr);
+                        ScratchDatabase* database = nullptr, RecordingBridge* bridge = nullptr,
+                        const std::function<void(WorkerSamefold& worker)>& whileRunning = {});

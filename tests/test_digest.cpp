@@ -4,8 +4,11 @@
 #include "SearchTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <wx/init.h>
 #include <wx/log.h>
 #include <wx/mstream.h>
+
+#include <iterator>
 
 TEST(Digest, KnownVectorsAndPieceBoundaries)
 {
@@ -55,4 +58,59 @@ TEST(Digest, UnopenableFileGivesEmptyText)
 {
     wxLogNull quiet;
     EXPECT_EQ("", FileDigest("/nonexistent/samefold/file"));
+}
+
+// The same vectors through the search itself: each content as a pair of
+// files, so the digest is the one the search stores for a group, made by the
+// hasher thread from compared bytes, or by the reference mode file by file.
+TEST(Digest, KnownVectorsThroughTheSearch)
+{
+    wxInitializer init;
+    wxLog::SetActiveTarget(new wxLogBuffer);
+    TempDir dir;
+    struct Vector {
+        std::string content;
+        const char* digest;
+    };
+    const Vector vectors[] = {
+        {"", "d41d8cd98f00b204e9800998ecf8427e"},
+        {"a", "0cc175b9c0f1b6a831c399e269772661"},
+        {"abc", "900150983cd24fb0d6963f7d28e17f72"},
+        {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
+        {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", "d174ab98d277d9f5a5611c2c9f419d9f"},
+        {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
+         "57edf4a22be3c955ac49da2e2107b67a"},
+        {std::string(1000000, 'a'), "7707d6ae4e027c70eea2a935c2296f21"},
+    };
+    for (std::size_t i = 0; i < std::size(vectors); ++i) {
+        dir.File(wxString::Format("root/v%zu/first", i), vectors[i].content);
+        dir.File(wxString::Format("root/v%zu/second", i), vectors[i].content);
+    }
+    // Several pieces of the search's reads: checked against the file digest.
+    std::string pieces(5 << 19, '\0');
+    for (std::size_t i = 0; i < pieces.size(); ++i)
+        pieces[i] = static_cast<char>(i * 2654435761u >> 13);
+    const wxString piecesPath = dir.File("root/pieces/first", pieces);
+    dir.File("root/pieces/second", pieces);
+    const std::string piecesDigest = FileDigest(piecesPath).ToStdString();
+
+    const wxString root = dir.Path() + "/root";
+    for (auto mode : {WorkerSamefold::DigestMode::OnDemand, WorkerSamefold::DigestMode::Plain}) {
+        const SearchOutcome outcome = RunSearch(wxArrayString(1, &root), mode);
+        ASSERT_EQ(2 * (std::size(vectors) + 1), outcome.rows.size());
+        for (const std::string& row : outcome.rows) {
+            // "PATH ID_COPY HASH"
+            const std::string hash = row.substr(row.rfind(' ') + 1);
+            const std::string path = row.substr(0, row.rfind(' ', row.rfind(' ') - 1));
+            const std::string folder = path.substr(0, path.find_last_of("/\\"));
+            const std::string name = folder.substr(folder.find_last_of("/\\") + 1);
+            if (name == "pieces") {
+                EXPECT_EQ(piecesDigest, hash);
+                continue;
+            }
+            const std::size_t index = std::stoul(name.substr(1));
+            EXPECT_EQ(vectors[index].digest, hash) << row;
+        }
+    }
 }

@@ -8,6 +8,9 @@
 #include <wx/imaglist.h>
 #include <wx/sizer.h>
 
+#include <sys/mount.h>
+#include <unistd.h>
+
 namespace {
 
 // Many files in one folder keep a search busy long enough to act on it; they
@@ -134,9 +137,11 @@ TEST_F(WindowTest, StopWhilePausedStillEndsTheSearch)
 {
     ManyFiles(m_volumes, ".", 3000);
     m_volumes.File("sub/never", "0");
-    // Paused before it can have got far; it stops between two files of the
-    // root folder, which it has entered by the time Stop comes.
+    // Paused once it has entered the root folder, before it can have got far:
+    // a pause takes hold at once, so without the wait it could hold the
+    // search before the root is entered, and Stop would then enter nothing.
     StartSearchOfAllVolumes();
+    PumpUntil([&] { return m_window->GetStatusBar()->GetStatusText(0).StartsWith("Scanning: "); });
     Command(ID_PAUSE_SEARCH);
     Pump(300);
     Command(ID_STOP_SEARCH);
@@ -214,6 +219,44 @@ TEST_F(WindowTest, GroupNumbersOfAnEarlierSearchAreForgotten)
     results.Clear();
     results.AddToGroup(m_volumes.Path(), "c", 1);
     EXPECT_TRUE(TreeLines().empty()) << "no file lands under a deleted group";
+}
+
+// The store on a file system that fills up during the search: the search
+// ends, and the user hears why before the counts of what was recorded.
+TEST_F(WindowTest, FullDiskEndsTheSearchWithABoxBeforeTheReport)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "mounting a small file system needs root";
+    Command(ID_QUIT);
+    ASSERT_TRUE(PumpUntil([this] { return !WindowAlive(); }));
+    const wxString small = m_programDir.Dir("small");
+    ASSERT_EQ(0, mount("tmpfs", small.fn_str(), "tmpfs", 0, "size=256k")) << "mount";
+    struct Unmount {
+        wxString path;
+        ~Unmount() { umount2(path.fn_str(), MNT_DETACH); }
+    } unmount{small};
+    WindowsSamefold::SetProgramDirectory(small);
+    ManyFiles(m_volumes, "many", 4000, 4000);
+    OpenWindow();
+    ASSERT_TRUE(m_window->DatabaseOpened());
+
+    StartSearchOfAllVolumes();
+    std::vector<wxString> titles, messages;
+    const auto collect = [&](wxMessageDialog* box) {
+        titles.push_back(box->GetTitle());
+        messages.push_back(box->GetMessage());
+    };
+    wxTEST_DIALOG(PumpUntil([&] { return titles.size() == 2; }, 30000),
+                  ExpectDialog<wxMessageDialog>(collect, wxID_OK), ExpectDialog<wxMessageDialog>(collect, wxID_OK));
+    ASSERT_EQ(2u, titles.size());
+    EXPECT_EQ("Samefold", titles[0]);
+    EXPECT_TRUE(messages[0].StartsWith("The search ended early: its results could not be written.\n"))
+        << messages[0];
+    EXPECT_EQ("Result", titles[1]);
+    EXPECT_EQ("Spt", SearchCommands());
+
+    Command(ID_QUIT);
+    ASSERT_TRUE(PumpUntil([this] { return !WindowAlive(); }));
 }
 
 class ClosingTest : public WindowTest, public ::testing::WithParamInterface<ClosingPoint> {};

@@ -151,3 +151,25 @@ TEST_F(StoreTest, FailuresBecomeResultCodes)
     EXPECT_THROW(m_store->CountGroups(), wxSQLite3Exception);
     EXPECT_THROW(m_store->FindOtherMember("/d/x", 1), wxSQLite3Exception);
 }
+
+TEST_F(StoreTest, ABatchThatSqliteRolledBackIsReportedLost)
+{
+    ASSERT_TRUE(m_store->BeginBatch());
+    ASSERT_TRUE(m_store->InsertFile(kDigest, "/d", "lost", "...", "1"));
+    // What SQLite does by itself after a full disk or an I/O error.
+    m_database.ExecuteUpdate("ROLLBACK");
+    EXPECT_FALSE(m_store->EndBatch());
+    EXPECT_FALSE(m_store->InBatch());
+    EXPECT_FALSE(m_store->LastError().empty());
+    // The next batch begins afresh.
+    EXPECT_TRUE(m_store->BeginBatch());
+    EXPECT_TRUE(m_store->EndBatch());
+}
+
+TEST_F(StoreTest, AFailedWriteKeepsSqlitesMessage)
+{
+    m_database.ExecuteUpdate("DROP TABLE fstat");
+    EXPECT_FALSE(m_store->InsertFile(kDigest, "/d", "x", "...", "1"));
+    EXPECT_TRUE(m_store->LastError().Contains("fstat")) << m_store->LastError();
+    EXPECT_FALSE(m_store->SetGroupOfRow(1, 1, kDigest));
+}

@@ -10,6 +10,7 @@
 #include <wx/log.h>
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -17,29 +18,70 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <mutex>
 #include <fstream>
 #include <future>
 #include <random>
+#include <thread>
 
 namespace {
 
 using Mode = WorkerSamefold::DigestMode;
+
+// Random bytes that no other call gives.
+std::string RandomBytes(std::size_t size, unsigned seed)
+{
+    std::mt19937_64 random(seed);
+    std::string bytes(size, '\0');
+    for (char& c : bytes)
+        c = static_cast<char>(random());
+    return bytes;
+}
+
+bool Has(const std::vector<std::string>& lines, const std::string& prefix)
+{
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+}
+
+int Count(const std::vector<std::string>& lines, const std::string& prefix)
+{
+    return static_cast<int>(
+        std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
+}
+
+// Collects what the search logs, from any thread, while it is in place.
+class CollectingLog : public wxLog {
+public:
+    CollectingLog() : m_previous(wxLog::SetActiveTarget(this)) {}
+    ~CollectingLog() override { wxLog::SetActiveTarget(m_previous); }
+    // Messages logged so far that contain `text`.
+    int Count(const wxString& text)
+    {
+        // Messages of other threads reach the target when the main thread flushes.
+        wxLog::FlushActive();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return static_cast<int>(std::count_if(m_messages.begin(), m_messages.end(),
+                                              [&](const wxString& m) { return m.Contains(text); }));
+    }
+
+protected:
+    void DoLogTextAtLevel(wxLogLevel, const wxString& message) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_messages.push_back(message);
+    }
+
+private:
+    wxLog* m_previous;
+    std::mutex m_mutex;
+    std::vector<wxString> m_messages;
+};
 
 class WorkerTest : public ::testing::TestWithParam<Mode> {
 protected:
     static void SetUpTestSuite() { wxLog::SetActiveTarget(new wxLogBuffer); }
 
     SearchOutcome Search(const wxString& root) { return RunSearch(wxArrayString(1, &root), GetParam()); }
-
-    static bool Has(const std::vector<std::string>& lines, const std::string& prefix)
-    {
-        return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
-    }
-    static int Count(const std::vector<std::string>& lines, const std::string& prefix)
-    {
-        return static_cast<int>(
-            std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
-    }
 
     wxInitializer m_init;
     TempDir m_dir;
@@ -174,20 +216,25 @@ TEST_P(WorkerTest, AwkwardNamesAreStoredUnchanged)
     EXPECT_EQ(ReportText(1, 5), outcome.report->ToStdString());
 }
 
-TEST_P(WorkerTest, NameThatIsNotTextIsNeverConfusedWithAnotherFile)
+TEST_P(WorkerTest, NamesThatAreNotUtf8AreSkippedEachWithALogMessage)
 {
     const wxString root = m_dir.Dir("root");
     m_dir.File("root/good", "same");
-    const std::string badName = std::string(root.fn_str()) + "/bad\xff\xfe";
-    std::ofstream(badName, std::ios::binary) << "same";
+    const std::string rootBytes(root.fn_str());
+    // Invalid bytes, a truncated sequence, an overlong form, an encoded
+    // surrogate; and a folder whose name is not UTF-8, with a copy inside.
+    const std::string badNames[] = {"bad\xff\xfe", "cut\xc3", "overlong\xc0\xaf", "surrogate\xed\xa0\x80"};
+    for (const std::string& name : badNames)
+        std::ofstream(rootBytes + "/" + name, std::ios::binary) << "same";
+    ASSERT_EQ(0, mkdir((rootBytes + "/folder\xfe").c_str(), 0755));
+    std::ofstream(rootBytes + "/folder\xfe/inside", std::ios::binary) << "same";
+
+    CollectingLog log;
     const SearchOutcome outcome = Search(root);
-    // Every recorded path opens a file holding those bytes: either the odd
-    // name survived the round trip, or it was skipped.
-    for (const std::string& row : outcome.rows) {
-        const wxString path = wxString(row.substr(0, row.find(' ', root.length())));
-        EXPECT_TRUE(platform::Examine(path).exists) << row;
-    }
-    EXPECT_GE(outcome.rows.size(), 1u);
+    ASSERT_EQ(1u, outcome.rows.size());
+    EXPECT_EQ(0u, outcome.rows[0].find((root + "/good ").ToStdString())) << outcome.rows[0];
+    EXPECT_EQ(5, log.Count("not valid UTF-8"));
+    EXPECT_EQ(ReportText(0, 0), outcome.report->ToStdString());
 }
 
 TEST_P(WorkerTest, StopInsideAFolderFinishesItsFilesAndGoesNoDeeper)
@@ -200,36 +247,18 @@ TEST_P(WorkerTest, StopInsideAFolderFinishesItsFilesAndGoesNoDeeper)
     m_dir.File("second/x", "0");
 
     // Stops on the first file it is told about.
-    class StoppingBridge : public RecordingBridge {
-    public:
-        void ShowScanning(wxString path) override
-        {
-            if (worker)
-                worker->RequestStop();
-            RecordingBridge::ShowScanning(path);
-        }
-    };
-    ScratchDatabase database;
-    StoppingBridge bridge;
-    auto ended = std::make_shared<std::promise<void>>();
-    std::future<void> threadEnded = ended->get_future();
-    std::optional<wxString> report;
+    RecordingBridge bridge;
+    bridge.onScanning = [&bridge](const wxString&) { bridge.worker->RequestStop(); };
     wxArrayString roots;
     roots.Add(root);
     roots.Add(second);
-    auto* worker = new WorkerSamefold(
-        &bridge, roots, &database.Get(), [&report](const SearchReport& outcome) { report = outcome.result; },
-        [ended] { ended->set_value(); }, GetParam());
-    bridge.worker = worker;
-    ASSERT_EQ(wxTHREAD_NO_ERROR, worker->Create());
-    ASSERT_EQ(wxTHREAD_NO_ERROR, worker->Run());
-    threadEnded.wait();
-    const std::vector<std::string> calls = bridge.Calls();
-    EXPECT_EQ(40, Count(calls, "scan " + root.ToStdString() + "/f"));
-    EXPECT_FALSE(Has(calls, "scan " + root.ToStdString() + "/sub"));
-    EXPECT_FALSE(Has(calls, "scan " + second.ToStdString()));
-    EXPECT_EQ(1, Count(calls, "finished"));
-    EXPECT_EQ(ReportText(10, 40), report->ToStdString());
+    const SearchOutcome outcome = RunSearch(roots, GetParam(), nullptr, &bridge);
+    EXPECT_EQ(40, Count(outcome.calls, "scan " + root.ToStdString() + "/f"));
+    EXPECT_FALSE(Has(outcome.calls, "scan " + root.ToStdString() + "/sub"));
+    EXPECT_FALSE(Has(outcome.calls, "scan " + second.ToStdString()));
+    EXPECT_EQ(1, Count(outcome.calls, "finished"));
+    ASSERT_TRUE(outcome.report);
+    EXPECT_EQ(ReportText(10, 40), outcome.report->ToStdString());
 }
 
 TEST_P(WorkerTest, VeryDeepTreeDoesNotCrashTheThread)
@@ -351,6 +380,20 @@ TEST(WorkerEquivalence, OnDemandMatchesPlainOnGeneratedTrees)
         contents.push_back(nearLast);
         for (int i = 0; i < 12; ++i)
             contents.push_back(std::string(5000, 'a' + static_cast<char>(random() % 3)));
+        // Many files of one size whose candidate sets split late: the same
+        // first 4 KiB, six endings, so classes of many members.
+        for (int i = 0; i < 150; ++i) {
+            std::string ending(6000, 'm');
+            ending.back() = static_cast<char>('0' + random() % 6);
+            contents.push_back(ending);
+        }
+        // Files read in several pieces, only after they are named: three
+        // copies, and two that differ from them in the last byte only.
+        const std::string large = RandomBytes((3 << 20) / 2, seed);
+        std::string lateLarge = large;
+        lateLarge.back() ^= 1;
+        for (const std::string* content : std::initializer_list<const std::string*>{&large, &large, &large, &lateLarge, &lateLarge})
+            contents.push_back(*content);
         std::shuffle(contents.begin(), contents.end(), random);
         for (std::size_t i = 0; i < contents.size(); ++i) {
             const int depth = static_cast<int>(random() % 3);
@@ -377,19 +420,280 @@ TEST(WorkerEquivalence, OnDemandMatchesPlainOnGeneratedTrees)
     }
 }
 
-TEST(WorkerEquivalence, OnDemandReadsOnlyWhatCouldMatter)
+TEST(WorkerEquivalence, OnDemandReadsOnlyWhatCouldMatterAndDigestsEachContentOnce)
 {
     wxInitializer init;
     TempDir dir;
     for (int i = 0; i < 5; ++i)
         dir.File(wxString::Format("root/unique%d", i), std::string(100000 + i, 'u'));
-    dir.File("root/pair1", std::string(50000, 'p'));
-    dir.File("root/sub/pair2", std::string(50000, 'p'));
+    dir.File("root/copy1", std::string(50000, 'p'));
+    dir.File("root/sub/copy2", std::string(50000, 'p'));
+    dir.File("root/sub/deeper/copy3", std::string(50000, 'p'));
     dir.File("root/start1", "A" + std::string(30000, 's'));
     dir.File("root/start2", "B" + std::string(30000, 's'));
     const wxString root = dir.Path() + "/root";
     const SearchOutcome outcome = RunSearch(wxArrayString(1, &root), Mode::OnDemand);
-    // Both files of the pair whole, and the start of each same-size file.
-    EXPECT_EQ(2u * 50000 + 2 * 4096, outcome.bytesRead);
-    EXPECT_EQ(ReportText(1, 2), outcome.report->ToStdString());
+    // The start of each same-size file; each later copy compared whole with
+    // the first; nothing of the files of unique sizes.
+    EXPECT_EQ(5u * 4096 + 4 * 50000, outcome.bytesRead);
+    // One digest for the class of three.
+    EXPECT_EQ(50000u, outcome.md5Bytes);
+    EXPECT_EQ(ReportText(1, 3), outcome.report->ToStdString());
+}
+
+// ---------------------------------------------------------------------------
+// What the user sees while large files are read, and files that change.
+
+namespace {
+
+template <class Condition>
+bool WaitUntil(Condition condition, int milliseconds = 30000)
+{
+    for (int waited = 0; waited < milliseconds; waited += 2) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return condition();
+}
+
+}  // namespace
+
+TEST(WorkerLargeFiles, StatusNamesAFileBeforeItsBytesAreRead)
+{
+    wxInitializer init;
+    TempDir dir;
+    const std::string content = RandomBytes(3 << 20, 7);
+    dir.File("root/a", content);
+    dir.File("root/b", content);
+    const wxString root = dir.Path() + "/root";
+    for (Mode mode : {Mode::OnDemand, Mode::Plain}) {
+        RecordingBridge bridge;
+        std::vector<std::uint64_t> readAtScan;
+        bridge.onScanning = [&](const wxString&) { readAtScan.push_back(bridge.worker->BytesRead()); };
+        const SearchOutcome outcome = RunSearch(wxArrayString(1, &root), mode, nullptr, &bridge);
+        ASSERT_EQ(2u, readAtScan.size());
+        // At most the first 4 KiB of each file before the second is named;
+        // in Plain mode the first file whole, after it was named.
+        EXPECT_LE(readAtScan[0], 2 * 4096u);
+        EXPECT_LE(readAtScan[1], (mode == Mode::Plain ? content.size() : 0) + 2 * 4096u);
+        EXPECT_TRUE(Has(outcome.calls, "new 1 ")) << static_cast<int>(mode);
+    }
+}
+
+TEST(WorkerLargeFiles, AFileThatChangesWhileReadIsNeverGrouped)
+{
+    wxInitializer init;
+    wxLog::SetActiveTarget(new wxLogBuffer);
+    struct Case {
+        const char* name;
+        std::function<void(const wxString& first, const wxString& second)> change;
+    };
+    const std::string content = RandomBytes(2 << 20, 11);
+    const Case cases[] = {
+        {"second shrinks", [](const wxString&, const wxString& second) { ASSERT_EQ(0, truncate(second.fn_str(), 1 << 20)); }},
+        {"second grows", [](const wxString&, const wxString& second) {
+             std::ofstream(second.fn_str(), std::ios::binary | std::ios::app) << "x";
+         }},
+        {"first disappears", [](const wxString& first, const wxString&) { ASSERT_EQ(0, unlink(first.fn_str())); }},
+        {"first holds other bytes", [&](const wxString& first, const wxString&) {
+             ASSERT_EQ(0, unlink(first.fn_str()));
+             std::ofstream(first.fn_str(), std::ios::binary) << RandomBytes(content.size(), 12);
+         }},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        dir.File("root/a", content);
+        dir.File("root/b", content);
+        const wxString root = dir.Path() + "/root";
+        RecordingBridge bridge;
+        // The second file of the walk is named before its bytes are read:
+        // the change comes between its opening and the comparison.
+        wxString first;
+        bridge.onScanning = [&](const wxString& path) {
+            if (first.empty())
+                first = path;
+            else
+                c.change(first, path);
+        };
+        const SearchOutcome outcome = RunSearch(wxArrayString(1, &root), Mode::OnDemand, nullptr, &bridge);
+        EXPECT_EQ(2u, outcome.rows.size()) << c.name;
+        EXPECT_FALSE(Has(outcome.calls, "new ")) << c.name;
+        ASSERT_TRUE(outcome.report) << c.name;
+        EXPECT_EQ(ReportText(0, 0), outcome.report->ToStdString()) << c.name;
+    }
+}
+
+TEST(WorkerLargeFiles, PauseHoldsEveryThreadInsideAHugeFileAndStopEndsItsReading)
+{
+    wxInitializer init;
+    TempDir dir;
+    constexpr std::uint64_t kSize = 3ull << 30;
+    const wxString root = dir.Dir("root");
+    // Two equal files of holes: compared, and the class's digest computed,
+    // piece by piece, for seconds.
+    for (const char* name : {"/huge1", "/huge2"}) {
+        std::ofstream(std::string((root + name).fn_str()), std::ios::binary);
+        ASSERT_EQ(0, truncate((root + name).fn_str(), static_cast<off_t>(kSize)));
+    }
+    RecordingBridge bridge;
+    const SearchOutcome outcome =
+        RunSearch(wxArrayString(1, &root), Mode::OnDemand, nullptr, &bridge, [&](WorkerSamefold& worker) {
+            ASSERT_TRUE(WaitUntil([&] { return worker.BytesRead() > (64u << 20); }));
+            worker.PauseSearch();
+            EXPECT_TRUE(worker.IsSearchPaused());
+            // A piece in flight may still land; after that nothing moves.
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            const std::uint64_t read = worker.BytesRead(), hashed = worker.Md5Bytes();
+            const std::size_t calls = bridge.Calls().size();
+            std::this_thread::sleep_for(std::chrono::milliseconds(700));
+            EXPECT_EQ(read, worker.BytesRead());
+            EXPECT_EQ(hashed, worker.Md5Bytes());
+            EXPECT_EQ(calls, bridge.Calls().size());
+            worker.ResumeSearch();
+            EXPECT_FALSE(worker.IsSearchPaused());
+            EXPECT_TRUE(WaitUntil([&] { return worker.BytesRead() > read; }));
+            worker.RequestStop();
+        });
+    // The reading ended long before both files were read whole, and a pair
+    // that was not compared to the end is no group.
+    EXPECT_LT(outcome.bytesRead, 2 * kSize);
+    EXPECT_FALSE(Has(outcome.calls, "new "));
+    EXPECT_EQ(1, Count(outcome.calls, "finished"));
+    ASSERT_TRUE(outcome.report);
+}
+
+TEST(WorkerLargeFiles, StopReleasesAPausedSearch)
+{
+    wxInitializer init;
+    TempDir dir;
+    for (int i = 0; i < 200; ++i)
+        dir.File(wxString::Format("root/f%03d", i), std::to_string(i % 7));
+    dir.File("root/sub/never", "0");
+    const wxString root = dir.Path() + "/root";
+    RecordingBridge bridge;
+    // The first file's ShowScanning holds the recorder until the search has
+    // been paused and stopped; without the release it would wait at the
+    // pause gate for good.
+    std::promise<void> firstScan, pausedAndStopped;
+    std::shared_future<void> released = pausedAndStopped.get_future().share();
+    std::atomic<bool> once{false};
+    bridge.onScanning = [&](const wxString&) {
+        if (!once.exchange(true)) {
+            firstScan.set_value();
+            released.wait();
+        }
+    };
+    const SearchOutcome outcome =
+        RunSearch(wxArrayString(1, &root), Mode::OnDemand, nullptr, &bridge, [&](WorkerSamefold& worker) {
+            firstScan.get_future().wait();
+            worker.PauseSearch();
+            worker.RequestStop();
+            EXPECT_FALSE(worker.IsSearchPaused());
+            pausedAndStopped.set_value();
+        });
+    EXPECT_EQ(1, Count(outcome.calls, "finished"));
+    EXPECT_FALSE(Has(outcome.calls, "scan " + root.ToStdString() + "/sub"));
+    ASSERT_TRUE(outcome.report);
+    EXPECT_EQ(ReportText(7, 200), outcome.report->ToStdString());
+}
+
+// ---------------------------------------------------------------------------
+// The store cannot be written.
+
+TEST(WorkerStore, AFullDiskEndsTheSearchWithSqlitesMessage)
+{
+    wxInitializer init;
+    wxLog::SetActiveTarget(new wxLogBuffer);
+    TempDir dir;
+    const wxString small = dir.Dir("small");
+    if (mount("tmpfs", small.fn_str(), "tmpfs", 0, "size=1M") != 0)
+        GTEST_SKIP() << "a small file system cannot be mounted here";
+    const wxString root = dir.Dir("root");
+    const std::string longName(120, 'n');
+    for (int i = 0; i < 6000; ++i)
+        dir.File(wxString::Format("root/d%02d/%s%05d", i % 50, longName, i), std::to_string(i % 100));
+    SearchOutcome outcome;
+    {
+        ScratchDatabase database(small);
+        outcome = RunSearch(wxArrayString(1, &root), Mode::OnDemand, &database);
+    }
+    umount2(small.fn_str(), MNT_DETACH);
+    EXPECT_TRUE(outcome.storeFailure.Contains("full")) << outcome.storeFailure;
+    EXPECT_LT(outcome.rows.size(), 6000u);
+    EXPECT_EQ(1, Count(outcome.calls, "finished"));
+    EXPECT_EQ("finished", outcome.calls.back());
+}
+
+// ---------------------------------------------------------------------------
+// Paths longer than the system's limit.
+
+namespace {
+
+// A chain of `depth` folders below `top`, with a file "copy" holding
+// `content` every `every` levels; removed with everything in it when the
+// object goes, which a path-based removal could not do.
+class DeepChain {
+public:
+    DeepChain(const wxString& top, int depth, int every, const std::string& content) : m_top(top.fn_str())
+    {
+        int fd = open(m_top.c_str(), O_RDONLY | O_DIRECTORY);
+        for (int level = 0; level < depth && fd >= 0; ++level) {
+            if (level % every == 0) {
+                const int file = openat(fd, "copy", O_WRONLY | O_CREAT, 0644);
+                m_ok = m_ok && write(file, content.data(), content.size()) == static_cast<ssize_t>(content.size());
+                close(file);
+                ++m_files;
+            }
+            m_ok = m_ok && mkdirat(fd, kName, 0755) == 0;
+            const int next = openat(fd, kName, O_RDONLY | O_DIRECTORY);
+            close(fd);
+            fd = next;
+        }
+        m_ok = m_ok && fd >= 0;
+        close(fd);
+    }
+    ~DeepChain()
+    {
+        // Each step lifts the rest of the chain one level up, so the chain
+        // is taken apart from the top without ever opening a long path.
+        const int fd = open(m_top.c_str(), O_RDONLY | O_DIRECTORY);
+        while (faccessat(fd, kName, F_OK, 0) == 0) {
+            const std::string inner = std::string(kName) + "/" + kName;
+            const bool deeper = faccessat(fd, inner.c_str(), F_OK, 0) == 0;
+            if (deeper)
+                renameat(fd, inner.c_str(), fd, "lifted");
+            unlinkat(fd, (std::string(kName) + "/copy").c_str(), 0);
+            unlinkat(fd, kName, AT_REMOVEDIR);
+            if (deeper)
+                renameat(fd, "lifted", fd, kName);
+        }
+        close(fd);
+    }
+    bool Ok() const { return m_ok; }
+    int Files() const { return m_files; }
+    static constexpr const char* kName = "seventeen-letters";
+
+private:
+    std::string m_top;
+    bool m_ok = true;
+    int m_files = 0;
+};
+
+}  // namespace
+
+TEST_P(WorkerTest, FilesBeyondThePathLengthLimitAreReached)
+{
+    const wxString root = m_dir.Dir("root");
+    m_dir.File("root/copy", "deep copy");
+    DeepChain chain(m_dir.Dir("root/chain"), 1500, 100, "deep copy");
+    ASSERT_TRUE(chain.Ok());
+    CollectingLog log;
+    const SearchOutcome outcome = Search(root);
+    const int files = chain.Files() + 1;
+    EXPECT_EQ(static_cast<std::size_t>(files), outcome.rows.size());
+    EXPECT_GT(outcome.rows.back().size(), 25000u);
+    ASSERT_TRUE(outcome.report);
+    EXPECT_EQ(ReportText(1, files), outcome.report->ToStdString());
+    EXPECT_EQ(0, log.Count("Cannot"));
 }

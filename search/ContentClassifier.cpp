@@ -1,0 +1,469 @@
+#include "search/ContentClassifier.h"
+
+#include "platform/Md5.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// Bytes of a file's start that pick its candidates before the rest is read.
+constexpr std::size_t kPrefixSize = 4096;
+constexpr std::uint32_t kNoClass = 0xffffffffu;
+
+// A quick, non-cryptographic hash of a byte sequence fed in pieces that start
+// at the same offsets for every file (multiples of ClassHasher::kPieceSize),
+// so that equal contents always give equal values. It only ever picks which
+// files to compare; the comparison decides.
+class QuickHash {
+public:
+    void Add(const unsigned char* data, std::size_t size) { Combine(Of(data, size)); }
+    void Combine(std::uint64_t piece)
+    {
+        m_value = (m_value ^ piece) * 0x9e3779b97f4a7c15ull;
+        m_value ^= m_value >> 29;
+    }
+    std::uint64_t Value() const { return m_value; }
+
+    static std::uint64_t Of(const unsigned char* data, std::size_t size)
+    {
+        std::uint64_t a = 0x243f6a8885a308d3ull ^ size, b = 0x13198a2e03707344ull;
+        std::size_t i = 0;
+        for (; i + 16 <= size; i += 16) {
+            std::uint64_t x, y;
+            std::memcpy(&x, data + i, 8);
+            std::memcpy(&y, data + i + 8, 8);
+            a = (a ^ x) * 0xff51afd7ed558ccdull;
+            b = (b ^ y) * 0xc4ceb9fe1a85ec53ull;
+            a ^= a >> 32;
+            b ^= b >> 29;
+        }
+        for (; i < size; ++i)
+            a = (a ^ data[i]) * 0x100000001b3ull;
+        std::uint64_t h = a ^ (b * 0x9e3779b97f4a7c15ull);
+        h ^= h >> 33;
+        h *= 0xff51afd7ed558ccdull;
+        h ^= h >> 33;
+        return h;
+    }
+
+private:
+    std::uint64_t m_value = 0x6a09e667f3bcc908ull;
+};
+
+}  // namespace
+
+// Files proved identical so far, represented by their first member, the only
+// one read again.
+struct ContentClassifier::ContentClass {
+    FileRef first;
+    std::uint32_t members = 1;
+    // The next class with the same index key: a quick-hash collision.
+    std::uint32_t nextSameKey = kNoClass;
+    // The first member could not be read again as it was: no file joins.
+    bool closed = false;
+    // Set once the second member joined.
+    std::shared_ptr<DigestSlot> digest;
+};
+
+std::size_t ContentClassifier::KeyHash::operator()(const Key& key) const
+{
+    return static_cast<std::size_t>(key.hash ^ (key.size * 0x9e3779b97f4a7c15ull));
+}
+
+ContentClassifier::ContentClassifier(PauseGate& gate, SearchCounters& counters, ClassHasher& hasher, WalkQueue& queue,
+                                     const std::atomic<bool>& keepGoing, const std::atomic<bool>& halt)
+    : m_gate(gate),
+      m_counters(counters),
+      m_hasher(hasher),
+      m_queue(queue),
+      m_keepGoing(keepGoing),
+      m_halt(halt),
+      m_memberBuffer(ClassHasher::kPieceSize),
+      m_newBuffer(ClassHasher::kPieceSize)
+{
+}
+
+ContentClassifier::~ContentClassifier() = default;
+
+std::uint32_t ContentClassifier::AddFolder(const std::string& bytes)
+{
+    m_folders.push_back(bytes);
+    return static_cast<std::uint32_t>(m_folders.size() - 1);
+}
+
+ContentClassifier::FileRef ContentClassifier::Remember(std::uint64_t sequence, std::uint32_t folder,
+                                                       const std::string& name)
+{
+    FileRef ref;
+    ref.sequence = sequence;
+    ref.folder = folder;
+    ref.nameOffset = static_cast<std::uint32_t>(m_names.size());
+    ref.nameLength = static_cast<std::uint32_t>(name.size());
+    m_names += name;
+    return ref;
+}
+
+std::string ContentClassifier::PathOf(const FileRef& ref) const
+{
+    return m_folders[ref.folder] + "/" + m_names.substr(ref.nameOffset, ref.nameLength);
+}
+
+std::uint32_t ContentClassifier::NewClass(const FileRef& first)
+{
+    m_classes.emplace_back();
+    m_classes.back().first = first;
+    return static_cast<std::uint32_t>(m_classes.size() - 1);
+}
+
+bool ContentClassifier::Halted() const
+{
+    return m_halt;
+}
+
+bool ContentClassifier::LargeReadStopped(std::uint64_t size) const
+{
+    return size > kReadAheadBytes && !m_keepGoing;
+}
+
+bool ContentClassifier::MayRead(std::uint64_t size, const FoundFile& found)
+{
+    if (size <= kReadAheadBytes)
+        return !Halted();
+    if (!m_keepGoing)
+        return false;
+    m_waited = true;
+    return m_queue.WaitAnnounced(found.sequence) && !Halted();
+}
+
+bool ContentClassifier::ReadPrefix(platform::OpenFile& file, std::uint64_t size, std::string& head)
+{
+    // `file` was just opened. A small file is read one byte past its size: a
+    // file that grew since it was opened is not taken for what it was. An
+    // empty file is not read at all.
+    if (size == 0) {
+        head.clear();
+        return true;
+    }
+    const std::size_t wanted = size <= kPrefixSize ? static_cast<std::size_t>(size) : kPrefixSize;
+    head.resize(wanted + 1);
+    const long n = file.Read(&head[0], size <= kPrefixSize ? wanted + 1 : wanted);
+    if (n > 0)
+        m_counters.bytesRead += static_cast<std::uint64_t>(n);
+    if (n != static_cast<long>(wanted))
+        return false;
+    head.resize(wanted);
+    return true;
+}
+
+void ContentClassifier::Join(std::uint32_t classId, FoundFile& found, const std::string* smallContent)
+{
+    ContentClass& group = m_classes[classId];
+    if (group.members == 1) {
+        found.content = FoundFile::Content::SecondCopy;
+        found.firstSequence = group.first.sequence;
+        if (smallContent) {
+            // Too small to be worth a hand-over to the hasher.
+            group.digest = std::make_shared<DigestSlot>();
+            Md5 md5;
+            md5.Update(smallContent->data(), smallContent->size());
+            m_counters.md5Bytes += smallContent->size();
+            group.digest->Fill(md5.FinishHex().ToStdString());
+        }
+    } else {
+        found.content = FoundFile::Content::LaterCopy;
+    }
+    ++group.members;
+    found.contentClass = classId;
+    found.digest = group.digest;
+}
+
+void ContentClassifier::Classify(platform::OpenFile& file, std::uint32_t folder, const std::string& name,
+                                 FoundFile& found)
+{
+    m_waited = false;
+    found.content = FoundFile::Content::Alone;
+    const std::uint64_t size = file.Size();
+    auto [sized, firstOfSize] = m_bySize.try_emplace(size);
+    if (firstOfSize) {
+        sized->second.alone = Remember(found.sequence, folder, name);
+        return;
+    }
+    if (!sized->second.indexed) {
+        sized->second.indexed = true;
+        IndexFirstOfSize(sized->second.alone, size);
+    }
+
+    std::string head;
+    if (Halted() || !ReadPrefix(file, size, head))
+        return;
+    const Key key{size, QuickHash::Of(reinterpret_cast<const unsigned char*>(head.data()), head.size())};
+    auto [prefixed, fresh] = m_byPrefix.try_emplace(key);
+    const FileRef self = Remember(found.sequence, folder, name);
+    if (fresh) {
+        prefixed->second.firstClass = NewClass(self);
+        return;
+    }
+    if (size <= kPrefixSize)
+        ClassifySmall(prefixed->second, head, self, found);
+    else if (!prefixed->second.split)
+        ClassifyAgainstOne(prefixed->second, file, self, found);
+    else
+        ClassifySplit(file, self, found);
+}
+
+void ContentClassifier::IndexFirstOfSize(const FileRef& firstOfSize, std::uint64_t size)
+{
+    // The first file of this size was not read when it was found; it is now,
+    // as far as its prefix. One that cannot be read stays out of the index.
+    std::string head;
+    if (size > 0) {
+        platform::OpenFile file;
+        if (!file.Open(PathOf(firstOfSize)) || file.Size() != size || !ReadPrefix(file, size, head))
+            return;
+    }
+    const Key key{size, QuickHash::Of(reinterpret_cast<const unsigned char*>(head.data()), head.size())};
+    // The first key of a size that was never indexed before: always new.
+    m_byPrefix[key].firstClass = NewClass(firstOfSize);
+}
+
+void ContentClassifier::AddToContentIndex(const Key& key, std::uint32_t classId)
+{
+    auto [chain, fresh] = m_byContent.try_emplace(key, classId);
+    if (!fresh) {
+        m_classes[classId].nextSameKey = chain->second;
+        chain->second = classId;
+    }
+}
+
+void ContentClassifier::ClassifySmall(PrefixEntry& entry, const std::string& head, const FileRef& self,
+                                      FoundFile& found)
+{
+    // The prefix is the whole content: the quick hash names the candidates,
+    // normally one, and the bytes decide.
+    const std::uint64_t size = head.size();
+    std::string memberBytes;
+    for (std::uint32_t id = entry.firstClass; id != kNoClass; id = m_classes[id].nextSameKey) {
+        ContentClass& candidate = m_classes[id];
+        if (candidate.closed)
+            continue;
+        if (size > 0) {
+            platform::OpenFile file;
+            if (!file.Open(PathOf(candidate.first)) || file.Size() != size || !ReadPrefix(file, size, memberBytes)) {
+                candidate.closed = true;
+                continue;
+            }
+            if (memberBytes != head)
+                continue;
+        }
+        Join(id, found, &head);
+        return;
+    }
+    const std::uint32_t id = NewClass(self);
+    m_classes[id].nextSameKey = entry.firstClass;
+    entry.firstClass = id;
+}
+
+void ContentClassifier::ClassifyAgainstOne(PrefixEntry& entry, platform::OpenFile& file, const FileRef& self,
+                                           FoundFile& found)
+{
+    const std::uint64_t size = file.Size();
+    if (!MayRead(size, found))
+        return;
+    const std::uint32_t id = entry.firstClass;
+    std::uint64_t memberHash = 0, newHash = 0;
+    switch (Compare(id, file, size, true, memberHash, newHash)) {
+    case Comparison::Equal:
+        Join(id, found, nullptr);
+        return;
+    case Comparison::Differ: {
+        // From now on the candidates of this prefix are found by their
+        // whole content's quick hash.
+        entry.split = true;
+        AddToContentIndex(Key{size, memberHash}, id);
+        AddToContentIndex(Key{size, newHash}, NewClass(self));
+        return;
+    }
+    case Comparison::MemberFailed:
+        m_classes[id].closed = true;
+        entry.firstClass = NewClass(self);
+        return;
+    case Comparison::NewFailed:
+    case Comparison::Stopped:
+        return;
+    }
+}
+
+void ContentClassifier::ClassifySplit(platform::OpenFile& file, const FileRef& self, FoundFile& found)
+{
+    const std::uint64_t size = file.Size();
+    std::uint64_t hash = 0;
+    if (!MayRead(size, found) || !WholeHash(file, size, hash))
+        return;
+    auto [chain, fresh] = m_byContent.try_emplace(Key{size, hash}, kNoClass);
+    for (std::uint32_t id = chain->second; id != kNoClass; id = m_classes[id].nextSameKey) {
+        if (m_classes[id].closed)
+            continue;
+        std::uint64_t unused1 = 0, unused2 = 0;
+        switch (Compare(id, file, size, false, unused1, unused2)) {
+        case Comparison::Equal:
+            Join(id, found, nullptr);
+            return;
+        case Comparison::Differ:
+            break;
+        case Comparison::MemberFailed:
+            m_classes[id].closed = true;
+            break;
+        case Comparison::NewFailed:
+        case Comparison::Stopped:
+            return;
+        }
+    }
+    const std::uint32_t own = NewClass(self);
+    m_classes[own].nextSameKey = chain->second;
+    chain->second = own;
+}
+
+bool ContentClassifier::WholeHash(platform::OpenFile& file, std::uint64_t size, std::uint64_t& hash)
+{
+    if (!file.Rewind())
+        return false;
+    QuickHash quick;
+    std::uint64_t offset = 0;
+    while (offset < size) {
+        m_gate.Pass();
+        if (Halted() || LargeReadStopped(size))
+            return false;
+        const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(ClassHasher::kPieceSize, size - offset));
+        const long n = file.Read(m_newBuffer.data(), wanted);
+        if (n > 0)
+            m_counters.bytesRead += static_cast<std::uint64_t>(n);
+        if (n != static_cast<long>(wanted))
+            return false;
+        quick.Add(m_newBuffer.data(), wanted);
+        offset += wanted;
+    }
+    unsigned char extra;
+    if (file.Read(&extra, 1) != 0)
+        return false;
+    hash = quick.Value();
+    return true;
+}
+
+ContentClassifier::Comparison ContentClassifier::Compare(std::uint32_t classId, platform::OpenFile& file,
+                                                         std::uint64_t size, bool wantHashes,
+                                                         std::uint64_t& memberHash, std::uint64_t& newHash)
+{
+    platform::OpenFile member;
+    if (!member.Open(PathOf(m_classes[classId].first)) || member.Size() != size)
+        return Comparison::MemberFailed;
+    if (!file.Rewind())
+        return Comparison::NewFailed;
+
+    // The class's digest is made while its second member is compared: the
+    // hasher gets exactly the bytes that compared equal.
+    std::shared_ptr<DigestSlot> slot;
+    ClassHasher::Job* job = nullptr;
+    if (m_classes[classId].members == 1) {
+        slot = std::make_shared<DigestSlot>();
+        job = m_hasher.Begin(slot);
+    }
+    auto give = [&](Comparison result) {
+        if (job)
+            m_hasher.Drop(job);
+        return result;
+    };
+
+    QuickHash memberQuick, newQuick;
+    bool equal = true;
+    std::uint64_t offset = 0;
+    while (offset < size) {
+        m_gate.Pass();
+        if (Halted() || LargeReadStopped(size))
+            return give(Comparison::Stopped);
+        const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(ClassHasher::kPieceSize, size - offset));
+        unsigned char* memberBytes = job ? m_hasher.Borrow() : m_memberBuffer.data();
+        if (!memberBytes)
+            return give(Comparison::Stopped);
+        const long memberRead = member.Read(memberBytes, wanted);
+        const long newRead = file.Read(m_newBuffer.data(), wanted);
+        m_counters.bytesRead += static_cast<std::uint64_t>(std::max(0L, memberRead) + std::max(0L, newRead));
+        const bool memberOk = memberRead == static_cast<long>(wanted);
+        const bool newOk = newRead == static_cast<long>(wanted);
+        if (equal && memberOk && newOk && std::memcmp(memberBytes, m_newBuffer.data(), wanted) != 0)
+            equal = false;
+        if (equal && wantHashes && memberOk && newOk) {
+            const std::uint64_t piece = QuickHash::Of(memberBytes, wanted);
+            memberQuick.Combine(piece);
+            newQuick.Combine(piece);
+        } else if (wantHashes && memberOk && newOk) {
+            memberQuick.Add(memberBytes, wanted);
+            newQuick.Add(m_newBuffer.data(), wanted);
+        }
+        if (job) {
+            if (equal && memberOk && newOk) {
+                m_hasher.Feed(job, memberBytes, wanted);
+            } else {
+                m_hasher.GiveBack(memberBytes);
+                m_hasher.Drop(job);
+                job = nullptr;
+            }
+        }
+        if (!memberOk)
+            return give(Comparison::MemberFailed);
+        if (!newOk)
+            return give(Comparison::NewFailed);
+        if (!equal && !wantHashes)
+            return give(Comparison::Differ);
+        offset += wanted;
+    }
+    // Both must end where their sizes said: a file that grew is not what was
+    // compared.
+    unsigned char extra;
+    if (member.Read(&extra, 1) != 0)
+        return give(Comparison::MemberFailed);
+    if (file.Read(&extra, 1) != 0)
+        return give(Comparison::NewFailed);
+    if (!equal) {
+        memberHash = memberQuick.Value();
+        newHash = newQuick.Value();
+        return give(Comparison::Differ);
+    }
+    if (job) {
+        m_hasher.Complete(job);
+        m_classes[classId].digest = slot;
+    }
+    return Comparison::Equal;
+}
+
+void ContentClassifier::Digest(platform::OpenFile& file, FoundFile& found)
+{
+    m_waited = false;
+    found.content = FoundFile::Content::Digested;
+    found.digest = std::make_shared<DigestSlot>();
+    const std::uint64_t size = file.Size();
+    std::string hex;
+    if (MayRead(size, found)) {
+        Md5 md5;
+        std::uint64_t offset = 0;
+        bool ok = true;
+        while (ok && offset < size) {
+            m_gate.Pass();
+            const std::size_t wanted =
+                static_cast<std::size_t>(std::min<std::uint64_t>(ClassHasher::kPieceSize, size - offset));
+            const long n = Halted() || LargeReadStopped(size) ? -1 : file.Read(m_newBuffer.data(), wanted);
+            if (n > 0)
+                m_counters.bytesRead += static_cast<std::uint64_t>(n);
+            ok = n == static_cast<long>(wanted);
+            if (ok) {
+                md5.Update(m_newBuffer.data(), wanted);
+                m_counters.md5Bytes += wanted;
+                offset += wanted;
+            }
+        }
+        unsigned char extra;
+        if (ok && file.Read(&extra, 1) == 0)
+            hex = md5.FinishHex().ToStdString();
+    }
+    found.digest->Fill(hex);
+}

@@ -1,0 +1,125 @@
+// Decides, file by file in walk order, which earlier file (if any) holds the
+// same bytes. Runs on the scanner thread.
+//
+// Files are indexed in three steps, each a hash map, so that every file costs
+// amortised constant time whatever the sizes are:
+//   1. by size: the first file of a size is not read at all;
+//   2. by size and a quick hash of the first 4 KiB (the whole content of a
+//      small file);
+//   3. by size and a quick hash of the whole content, made only for the
+//      candidates of a step-2 key whose files turned out to differ further on.
+// A quick hash only picks the class to compare with: a file joins a class of
+// identical files only when its bytes compared equal, byte for byte, with the
+// class's first member. The class's MD5 is computed once, from the bytes that
+// compared equal when its second member joined (see ClassHasher).
+#pragma once
+
+#include "platform/Platform.h"
+#include "search/ClassHasher.h"
+#include "search/FoundFile.h"
+#include "search/PauseGate.h"
+#include "search/SearchCounters.h"
+#include "search/WalkQueue.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class ContentClassifier {
+public:
+    // Files larger than this are read only once the recorder has named them
+    // in the status (ShowScanning), and not at all after a stop request.
+    static constexpr std::uint64_t kReadAheadBytes = 1 << 20;
+
+    // None of the references is owned.
+    ContentClassifier(PauseGate& gate, SearchCounters& counters, ClassHasher& hasher, WalkQueue& queue,
+                      const std::atomic<bool>& keepGoing, const std::atomic<bool>& halt);
+    ~ContentClassifier();
+
+    // A folder holding files, by its file-system bytes; returns its number.
+    std::uint32_t AddFolder(const std::string& bytes);
+
+    // OnDemand: `file` has just been opened; `name` is its name in the
+    // folder `folder`. Writes the verdict into `found`.
+    void Classify(platform::OpenFile& file, std::uint32_t folder, const std::string& name, FoundFile& found);
+    // Plain: `file` has just been opened. Its MD5 into `found`, empty when it cannot be read whole.
+    void Digest(platform::OpenFile& file, FoundFile& found);
+
+    // True when the last Classify or Digest waited for the recorder to name
+    // the file; the recorder is then waiting for this file's verdict.
+    bool Waited() const { return m_waited; }
+
+private:
+    struct FileRef {
+        std::uint64_t sequence = 0;
+        std::uint32_t folder = 0;
+        std::uint32_t nameOffset = 0;
+        std::uint32_t nameLength = 0;
+    };
+    struct ContentClass;
+    struct SizeEntry {
+        FileRef alone;
+        // Set once a second file of this size came: the files are then in
+        // m_byPrefix and `alone` is no longer used.
+        bool indexed = false;
+    };
+    struct PrefixEntry {
+        std::uint32_t firstClass = 0;
+        // Its classes differ beyond the first 4 KiB: they are found through
+        // m_byContent.
+        bool split = false;
+    };
+    struct Key {
+        std::uint64_t size;
+        std::uint64_t hash;
+        bool operator==(const Key& other) const { return size == other.size && hash == other.hash; }
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& key) const;
+    };
+    // MemberFailed: the class's first member could not be read as it was
+    // (gone, changed size, read error); NewFailed: the same for the new file.
+    enum class Comparison { Equal, Differ, MemberFailed, NewFailed, Stopped };
+
+    FileRef Remember(std::uint64_t sequence, std::uint32_t folder, const std::string& name);
+    std::string PathOf(const FileRef& ref) const;
+    std::uint32_t NewClass(const FileRef& first);
+    void Join(std::uint32_t classId, FoundFile& found, const std::string* smallContent);
+    bool MayRead(std::uint64_t size, const FoundFile& found);
+    bool ReadPrefix(platform::OpenFile& file, std::uint64_t size, std::string& head);
+    void IndexFirstOfSize(const FileRef& firstOfSize, std::uint64_t size);
+    void AddToContentIndex(const Key& key, std::uint32_t classId);
+    void ClassifySmall(PrefixEntry& entry, const std::string& head, const FileRef& self, FoundFile& found);
+    void ClassifyAgainstOne(PrefixEntry& entry, platform::OpenFile& file, const FileRef& self, FoundFile& found);
+    void ClassifySplit(platform::OpenFile& file, const FileRef& self, FoundFile& found);
+    bool WholeHash(platform::OpenFile& file, std::uint64_t size, std::uint64_t& hash);
+    // Reads `file` and the first member of the class side by side, piece by
+    // piece. With `wantHashes`, a difference does not end the reading: both
+    // quick hashes of the whole contents come back. A class without a digest
+    // gets one, from these very bytes, when the comparison finds them equal.
+    Comparison Compare(std::uint32_t classId, platform::OpenFile& file, std::uint64_t size, bool wantHashes,
+                       std::uint64_t& memberHash, std::uint64_t& newHash);
+    bool Halted() const;
+    bool LargeReadStopped(std::uint64_t size) const;
+
+    PauseGate& m_gate;
+    SearchCounters& m_counters;
+    ClassHasher& m_hasher;
+    WalkQueue& m_queue;
+    const std::atomic<bool>& m_keepGoing;
+    const std::atomic<bool>& m_halt;
+    bool m_waited = false;
+
+    std::vector<std::string> m_folders;
+    // Names of the files that may be read again, one after another.
+    std::string m_names;
+    std::vector<ContentClass> m_classes;
+    std::unordered_map<std::uint64_t, SizeEntry> m_bySize;
+    std::unordered_map<Key, PrefixEntry, KeyHash> m_byPrefix;
+    std::unordered_map<Key, std::uint32_t, KeyHash> m_byContent;
+    std::vector<unsigned char> m_memberBuffer;
+    std::vector<unsigned char> m_newBuffer;
+};

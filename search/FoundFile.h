@@ -1,0 +1,47 @@
+// One file found by the walk, as the scanner hands it to the recorder, with
+// the scanner's verdict on its content.
+#pragma once
+
+#include "search/DigestSlot.h"
+
+#include <wx/string.h>
+
+#include <cstdint>
+#include <memory>
+
+struct FoundFile {
+    enum class Content : unsigned char {
+        // No earlier file holds the same bytes, as far as this search can
+        // tell (also: the content could not be read, or changed while read).
+        Alone,
+        // The first earlier file with these bytes, `firstSequence`, now has a
+        // copy: the pair makes a new group.
+        SecondCopy,
+        // An existing group of identical files, `contentClass`, gains a member.
+        LaterCopy,
+        // Plain mode: `digest` holds the file's MD5, empty when unreadable,
+        // and the store decides.
+        Digested,
+    };
+
+    // Position in the walk, from 0.
+    std::uint64_t sequence = 0;
+    // Which entry into a folder this file was found after, counted from 1.
+    // The recorder reads the stop request where this changes, so a stop
+    // takes effect where the user sees the search, not where the scanner
+    // has got to ahead of it.
+    std::uint64_t folder = 0;
+    // Shared by every file of one folder rather than copied per file.
+    std::shared_ptr<const wxString> directory;
+    wxString name;
+    std::uint64_t size = 0;
+    bool hasCreated = false;
+    std::int64_t created = 0;
+
+    // The verdict, written by the scanner before it marks the file ready.
+    Content content = Content::Alone;
+    std::uint64_t firstSequence = 0;
+    std::uint32_t contentClass = 0;
+    // SecondCopy, LaterCopy and Digested: the MD5 of the content.
+    std::shared_ptr<DigestSlot> digest;
+};
