@@ -1,7 +1,8 @@
 // Runs one search of a folder from the real main window, as a user would, and
 // measures how well the window keeps up:
 //   samefold-window-bench DIR
-// prints `start_to_result=S longest_stall_ms=M ticks=N`. The stall is the
+// prints `start_to_result=S last_status_change=C longest_stall_ms=M ticks=N`.
+// The stall is the
 // longest time the event loop went without running a 10 ms probe timer
 // beyond its period, between Start and the "Result" box. Needs a display
 // (run it under xvfb-run).
@@ -13,6 +14,7 @@
 #include <wx/checklst.h>
 #include <wx/filename.h>
 #include <wx/modalhook.h>
+#include <wx/statusbr.h>
 #include <wx/msgdlg.h>
 #include <wx/stopwatch.h>
 #include <wx/timer.h>
@@ -89,8 +91,8 @@ protected:
             const long elapsed = m_watch.Time();
             m_probe.Stop();
             std::printf("%s\n", static_cast<const char*>(box->GetMessage().utf8_str()));
-            std::printf("start_to_result=%.3f longest_stall_ms=%ld ticks=%ld\n", elapsed / 1000.0, m_longestStall,
-                        m_ticks);
+            std::printf("start_to_result=%.3f last_status_change=%.3f longest_stall_ms=%ld ticks=%ld\n",
+                        elapsed / 1000.0, m_lastStatusChange / 1000.0, m_longestStall, m_ticks);
             std::fflush(stdout);
             CallAfter([this] { m_window->Close(true); });
             return wxID_OK;
@@ -107,6 +109,11 @@ private:
         m_longestStall = std::max(m_longestStall, now - m_lastTick - kProbeMilliseconds);
         m_lastTick = now;
         ++m_ticks;
+        const wxString status = m_window->GetStatusBar()->GetStatusText(0);
+        if (status != m_lastStatus) {
+            m_lastStatus = status;
+            m_lastStatusChange = now;
+        }
     }
 
     wxString m_programDir;
@@ -116,6 +123,10 @@ private:
     long m_lastTick = 0;
     long m_longestStall = 0;
     long m_ticks = 0;
+    // When the status text last moved: about when the search itself ended,
+    // so the rest of the time to the report is the window catching up.
+    wxString m_lastStatus;
+    long m_lastStatusChange = 0;
 };
 
 }  // namespace

@@ -20,7 +20,7 @@ using Clock = std::chrono::steady_clock;
 // than many short ones. The pause is at least as long as the run was, so the
 // window spends at most half its time on the search's reports.
 constexpr auto kRunBudget = std::chrono::milliseconds(30);
-constexpr long kShortestPause = 20;
+constexpr long kShortestPause = 50;
 // The status bar repaints at once when its text changes: a path per file
 // would keep it busy for nothing.
 constexpr auto kStatusInterval = std::chrono::milliseconds(100);
@@ -121,7 +121,7 @@ void WindowQueue::Run()
         if (m_scheduled) {
             const long spent =
                 std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-            m_timer.StartOnce(static_cast<int>(std::max(kShortestPause, spent)));
+            m_timer.StartOnce(static_cast<int>(std::max(kShortestPause, 2 * spent)));
         }
     }
     if (showStatus)
