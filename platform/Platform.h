@@ -62,6 +62,14 @@ bool StoreDirectory(const wxString& programDirectory, const wxString& dataDirect
 std::uint64_t PeakMemoryKilobytes();
 
 // ---------------------------------------------------------------------------
+// Threads.
+
+// Runs `function` on the calling thread when that thread ends, after
+// everything else that runs on it, the toolkit's thread code included.
+// One function per thread.
+void RunAtThreadEnd(std::function<void()> function);
+
+// ---------------------------------------------------------------------------
 // Mounted volumes, for the volume selection dialog.
 
 enum class VolumeKind { Floppy, Disk, CdRom, DvdRom, Network, Other };

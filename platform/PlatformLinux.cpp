@@ -156,6 +156,27 @@ bool StoreDirectory(const wxString& programDirectory, const wxString& dataDirect
 
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// A thread's C++ thread-local objects are destroyed as its very last step,
+// after the function it was started with has returned or unwound.
+struct ThreadEndFunction {
+    std::function<void()> function;
+    ~ThreadEndFunction()
+    {
+        if (function)
+            function();
+    }
+};
+thread_local ThreadEndFunction t_threadEnd;
+
+}  // namespace
+
+void RunAtThreadEnd(std::function<void()> function)
+{
+    t_threadEnd.function = std::move(function);
+}
+
 std::uint64_t PeakMemoryKilobytes()
 {
     struct rusage usage;

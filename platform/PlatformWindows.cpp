@@ -17,6 +17,7 @@
 #include <windows.h>
 #include <psapi.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -264,6 +265,40 @@ bool InstanceLock::Acquire(const wxString& directory)
 }
 
 // ---------------------------------------------------------------------------
+
+namespace {
+
+// Threads started by the toolkit here do not run C++ thread-local
+// destructors when they end; fiber-local storage with a callback does run,
+// as the thread exits.
+void WINAPI RunThreadEndFunction(void* value)
+{
+    std::unique_ptr<std::function<void()>> function(static_cast<std::function<void()>*>(value));
+    if (function && *function)
+        (*function)();
+}
+
+DWORD ThreadEndSlot()
+{
+    static const DWORD slot = FlsAlloc(RunThreadEndFunction);
+    return slot;
+}
+
+}  // namespace
+
+void RunAtThreadEnd(std::function<void()> function)
+{
+    const DWORD slot = ThreadEndSlot();
+    if (slot == FLS_OUT_OF_INDEXES) {
+        // Never seen in practice; the signal is then given at once rather
+        // than never.
+        if (function)
+            function();
+        return;
+    }
+    delete static_cast<std::function<void()>*>(FlsGetValue(slot));
+    FlsSetValue(slot, new std::function<void()>(std::move(function)));
+}
 
 std::uint64_t PeakMemoryKilobytes()
 {

@@ -16,20 +16,6 @@ constexpr long kBatchMilliseconds = 200;
 // pause gate and the halt flag again.
 constexpr std::chrono::milliseconds kWaitSlice(20);
 
-// Runs its function when the thread that owns it ends: after the toolkit's
-// own code for a detached thread (which deletes the worker and then still
-// runs) has returned, so that a process ending on this signal never ends
-// under that code.
-struct AtThreadEnd {
-    std::function<void()> run;
-    ~AtThreadEnd()
-    {
-        if (run)
-            run();
-    }
-};
-thread_local AtThreadEnd t_atThreadEnd;
-
 wxString SizeText(std::uint64_t size)
 {
     return wxString::FromAscii(std::to_string(size).c_str());
@@ -121,7 +107,10 @@ wxString WorkerSamefold::FindOtherMember(const wxString& path, int group)
 
 wxThread::ExitCode WorkerSamefold::Entry()
 {
-    t_atThreadEnd.run = std::move(m_ended);
+    // Signalled once the toolkit's own code for a detached thread (which
+    // deletes this object and then still runs) has returned, so that a
+    // process ending on this signal never ends under that code.
+    platform::RunAtThreadEnd(std::move(m_ended));
     m_ended = EndFunction();
     auto halt = [this] { Halt(); };
     // Both helper threads are joined on every path out of here, whatever

@@ -11,14 +11,16 @@ bool PumpUntil(const std::function<bool()>& done, int milliseconds)
 {
     wxStopWatch watch;
     for (;;) {
+        // Looked at first: a condition already met must not let more of the
+        // program run, such as a box that the caller does not expect yet.
+        if (done())
+            return true;
         wxTheApp->ProcessPendingEvents();
         wxTheApp->Yield(true);
         wxTheApp->ProcessIdle();
         wxLog::FlushActive();
-        if (done())
-            return true;
         if (watch.Time() > milliseconds)
-            return false;
+            return done();
         wxMilliSleep(2);
     }
 }

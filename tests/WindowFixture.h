@@ -117,10 +117,15 @@ protected:
         return lines;
     }
 
-    // Starts a search of every listed volume through the real dialog.
+    // Starts a search of every listed volume through the real dialog. The
+    // dialog may come a moment after the command, once a previous search's
+    // thread has ended.
     void StartSearchOfAllVolumes()
     {
-        wxTEST_DIALOG(Command(ID_START_SEARCH), ExpectDialog<SelectDisksDialog>([](SelectDisksDialog* dialog) {
+        bool asked = false;
+        wxTEST_DIALOG(Command(ID_START_SEARCH); PumpUntil([&] { return asked; }, 10000),
+                      ExpectDialog<SelectDisksDialog>([&](SelectDisksDialog* dialog) {
+                          asked = true;
                           dialog->ProcessWindowEvent(*MakeButtonEvent(dialog, ID_BUTTON_SELECT_ALL));
                           dialog->ProcessWindowEvent(*MakeButtonEvent(dialog, ID_BUTTON_START));
                       }));
