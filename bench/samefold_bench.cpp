@@ -76,17 +76,17 @@ int main(int argc, char** argv)
     CountingBridge bridge;
     auto done = std::make_shared<std::promise<void>>();
     std::future<void> finished = done->get_future();
+    auto ended = std::make_shared<std::promise<void>>();
+    std::future<void> threadEnded = ended->get_future();
     std::uint64_t bytesRead = 0;
-    std::uint64_t thread = 0;
     wxStopWatch watch;
     auto* worker = new WorkerSamefold(
         &bridge, roots, &database,
-        [&bytesRead, &bridge, &thread, done](const std::optional<wxString>&) {
-            thread = platform::CurrentThreadId();
+        [&bytesRead, &bridge, done](const SearchReport&) {
             bytesRead = bridge.worker->BytesRead();
             done->set_value();
         },
-        mode);
+        [ended] { ended->set_value(); }, mode);
     bridge.worker = worker;
     if (worker->Create() != wxTHREAD_NO_ERROR || worker->Run() != wxTHREAD_NO_ERROR) {
         std::fprintf(stderr, "cannot start the search thread\n");
@@ -94,7 +94,7 @@ int main(int argc, char** argv)
     }
     finished.wait();
     const double seconds = watch.Time() / 1000.0;
-    platform::WaitForThreadExit(thread, 5000);
+    threadEnded.wait();
 
     DuplicateStore store(&database);
     const int files = database.ExecuteScalar("SELECT count(*) FROM fstat");

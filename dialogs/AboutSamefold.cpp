@@ -1,7 +1,8 @@
 #include "dialogs/AboutSamefold.h"
 
 #include "dialogs/DialogCreation.h"
-#include "mainwindow/Identifiers.h"
+#include "common/DataFolder.h"
+#include "common/Identifiers.h"
 
 #include <wx/button.h>
 #include <wx/filefn.h>
@@ -40,9 +41,10 @@ wxBitmap AboutSamefold::LoadPicture(const wxString& name)
     if (name != "samefoldlogo.png")
         return wxNullBitmap;
     // Missing: an empty space, and no message for the user.
-    if (!wxFileExists(name))
+    const wxString path = DataFolder::Path(name);
+    if (!wxFileExists(path))
         return wxBitmap();
-    return wxBitmap(name, wxBITMAP_TYPE_PNG);
+    return wxBitmap(path, wxBITMAP_TYPE_PNG);
 }
 
 void AboutSamefold::CreateControls()

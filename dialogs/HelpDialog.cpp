@@ -1,9 +1,12 @@
 #include "dialogs/HelpDialog.h"
 
 #include "dialogs/DialogCreation.h"
-#include "mainwindow/Identifiers.h"
+#include "common/DataFolder.h"
+#include "common/Identifiers.h"
 
 #include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/filesys.h>
 #include <wx/html/htmlwin.h>
 #include <wx/sizer.h>
 
@@ -43,6 +46,7 @@ void HelpDialog::CreateControls()
                                     wxHW_SCROLLBAR_AUTO | wxSUNKEN_BORDER | wxHSCROLL | wxVSCROLL, "htmlWindow");
     sizer->Add(m_htmlWindow, 1, wxALIGN_CENTER_HORIZONTAL | wxALL, 1);
     // A missing page is logged by the view and leaves it empty; the hidden
-    // log keeps that from becoming a box.
-    m_htmlWindow->LoadPage("htfile/help.html");
+    // log keeps that from becoming a box. Given as a URL, so that a '#' or '%'
+    // in the data folder's name stays part of the path.
+    m_htmlWindow->LoadPage(wxFileSystem::FileNameToURL(wxFileName(DataFolder::Path("htfile/help.html"))));
 }

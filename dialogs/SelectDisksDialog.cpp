@@ -1,7 +1,7 @@
 #include "dialogs/SelectDisksDialog.h"
 
 #include "dialogs/DialogCreation.h"
-#include "mainwindow/Identifiers.h"
+#include "common/Identifiers.h"
 #include "platform/Platform.h"
 
 #include <wx/button.h>
@@ -124,6 +124,9 @@ void SelectDisksDialog::ChooseVolumes()
     }
     if (!items.empty())
         m_volumeList->InsertItems(items, 0);
+    // Placed anew each time: the main window may have moved, and it had no
+    // place yet when this dialog was made.
+    CentreOnParent(wxBOTH);
     ShowModal();
 }
 

@@ -1,89 +1,45 @@
-// Start, Pause and Stop, closing the window, and the two Bridge reports that
-// belong to the search itself.
+// Start, Pause and Stop, closing the window, and the window's side of the
+// Bridge. Every handler here runs on the GUI thread; the Bridge operations run
+// on the worker thread and reach the GUI thread only through m_queue.
 #include "mainwindow/WindowsSamefold.h"
 
 #include "dialogs/SelectDisksDialog.h"
+#include "mainwindow/WindowQueue.h"
+#include "platform/Platform.h"
+#include "results/ResultTree.h"
 #include "search/SearchLink.h"
 #include "search/WorkerSamefold.h"
 
+#include <wx/intl.h>
+#include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/splitter.h>
-#include <wx/statusbr.h>
-#include <wx/wupdlock.h>
-
-#include <deque>
-#include <mutex>
-#include <vector>
-
-// The worker may report a path per file; the GUI shows only the latest. At
-// most one update is queued at a time, so a fast search never floods the
-// event loop and never waits for it.
-struct WindowsSamefold::ScanningText {
-    std::mutex mutex;
-    wxString latest;
-    bool queued = false;
-};
-
-// Window work of the Bridge calls, in the order the worker made them. It is
-// run in batches, so tens of thousands of groups arriving quickly cost a few
-// events rather than one each, and the window stays responsive.
-struct WindowsSamefold::PostedWork {
-    std::mutex mutex;
-    std::deque<std::function<void()>> work;
-    bool queued = false;
-};
-
-void WindowsSamefold::Post(std::function<void()> work)
-{
-    std::lock_guard<std::mutex> lock(m_posted->mutex);
-    m_posted->work.push_back(std::move(work));
-    if (m_posted->queued)
-        return;
-    m_posted->queued = true;
-    CallAfter(&WindowsSamefold::RunPosted);
-}
-
-void WindowsSamefold::OnPostedTimer(wxTimerEvent&)
-{
-    RunPosted();
-}
-
-void WindowsSamefold::RunPosted()
-{
-    constexpr std::size_t kBatch = 250;
-    std::vector<std::function<void()>> batch;
-    {
-        std::lock_guard<std::mutex> lock(m_posted->mutex);
-        while (!m_posted->work.empty() && batch.size() < kBatch) {
-            batch.push_back(std::move(m_posted->work.front()));
-            m_posted->work.pop_front();
-        }
-        // More left: come back after the event loop has had its turn. A call
-        // queued with CallAfter would run before any input is looked at.
-        m_posted->queued = !m_posted->work.empty();
-        if (m_posted->queued && !m_closing)
-            m_postedTimer.StartOnce(1);
-    }
-    if (m_closing)
-        return;
-    wxWindowUpdateLocker freeze(m_treeCtrl);
-    for (auto& work : batch)
-        work();
-}
 
 void WindowsSamefold::OnStartSearch(wxCommandEvent&)
 {
-    if (m_worker && m_worker->IsPaused()) {
-        m_worker->Resume();
-        SetSearchState(SEARCH_RUNNING);
+    if (m_worker) {
+        if (m_worker->IsSearchPaused()) {
+            m_worker->ResumeSearch();
+            SetSearchState(SEARCH_RUNNING);
+        }
         return;
     }
-    // The previous search may still be winding up after its report; it is
-    // given a moment rather than refusing the user outright.
-    if (m_worker || !m_database || (m_link && !m_link->WaitUntilEnded(std::chrono::milliseconds(500))))
+    if (!m_database)
         return;
+    // The previous search has reported but its thread is still winding up
+    // (a matter of milliseconds): the new one begins as soon as it is gone,
+    // so the store is never emptied under it.
+    if (m_link && !m_link->WaitUntilEnded(std::chrono::milliseconds(0))) {
+        m_startWhenEnded = true;
+        return;
+    }
+    BeginSearch();
+}
 
+void WindowsSamefold::BeginSearch()
+{
+    m_link.reset();
     m_selectDisksDialog->ChooseVolumes();
     if (!m_selectDisksDialog->WasStarted())
         return;
@@ -91,38 +47,42 @@ void WindowsSamefold::OnStartSearch(wxCommandEvent&)
     m_logoSizer->ShowItems(false);
     m_treeCtrl->Show(true);
     m_hSplitter->SetSashPosition(m_hSplitter->GetSashPosition() + 1, true);
-    m_treeCtrl->DeleteChildren(m_treeCtrl->GetRootItem());
+    m_resultTree->Clear();
 
+    // Both notices run on the worker thread under the link's lock, so the
+    // window is still there.
     auto link = std::make_shared<SearchLink>(
-        this, [this](const std::optional<wxString>& text, const std::shared_ptr<SearchLink>& self) {
-            // Worker thread, under the link's lock: the window is still there.
-            // Through the queue so that it follows every earlier report; then
-            // out of the batch, whose tree updates are held while it runs.
-            Post([this, text, self] { CallAfter([this, text, self] { ShowReport(text, self); }); });
-        });
-    if (!m_scanning)
-        m_scanning = std::make_shared<ScanningText>();
-    if (!m_posted)
-        m_posted = std::make_shared<PostedWork>();
+        this,
+        [this](const SearchReport& report, const std::shared_ptr<SearchLink>& self) {
+            m_queue->Post([this, report, self] {
+                // Out of the batch, whose tree updates are held still while
+                // it runs; still after every earlier report.
+                CallAfter([this, report, self] { ShowReport(report, self); });
+            });
+        },
+        [this] { m_queue->Post([this] { OnSearchThreadEnded(); }); });
     m_link = link;
-    m_worker = new WorkerSamefold(link.get(), m_selectDisksDialog->GetChosenVolumes(), m_database,
-                                  [link](const std::optional<wxString>& text) { link->Report(text); });
-    if (m_worker->Create() != wxTHREAD_NO_ERROR || m_worker->Run() != wxTHREAD_NO_ERROR) {
+
+    WorkerSamefold* worker = new WorkerSamefold(link.get(), m_selectDisksDialog->GetChosenVolumes(), m_database,
+                                                [link](const SearchReport& report) { link->Report(report); },
+                                                [link] { link->ThreadEnded(); });
+    m_findOtherMember = [worker](const wxString& path, int group) { return worker->FindOtherMember(path, group); };
+    if (worker->Create() != wxTHREAD_NO_ERROR || worker->Run() != wxTHREAD_NO_ERROR) {
+        wxLogError(_("The search could not be started."));
         // Never ran, so it will not delete itself.
-        delete m_worker;
-        m_worker = nullptr;
+        delete worker;
         m_link.reset();
         return;
     }
+    m_worker = worker;
     SetSearchState(SEARCH_RUNNING);
 }
 
 void WindowsSamefold::OnPauseSearch(wxCommandEvent&)
 {
-    if (m_worker && m_worker->IsRunning()) {
+    if (m_worker && !m_worker->IsSearchPaused()) {
         SetSearchState(SEARCH_PAUSED);
-        // Takes hold when the worker is between two files.
-        m_worker->Pause();
+        m_worker->PauseSearch();
     }
 }
 
@@ -130,38 +90,35 @@ void WindowsSamefold::OnStopSearch(wxCommandEvent&)
 {
     if (!m_worker)
         return;
+    // A paused search is let go so that it can wind down.
     m_worker->RequestStop();
-    // A paused worker would never see the request.
-    if (m_worker->IsPaused())
-        m_worker->Resume();
     SetSearchState(SEARCH_STOPPING);
+}
+
+void WindowsSamefold::AddNewGroup(wxString directory, wxString fileName, int groupNumber)
+{
+    // Asked now, on the worker thread: the store holds exactly the two files
+    // of the new group at this moment.
+    const wxString other = m_findOtherMember(platform::JoinPath(directory, fileName), groupNumber);
+    m_queue->Post([this, directory, fileName, groupNumber, other] {
+        m_resultTree->AddNewGroup(directory, fileName, groupNumber, other);
+    });
+}
+
+void WindowsSamefold::AddToGroup(wxString directory, wxString fileName, int groupNumber)
+{
+    m_queue->Post(
+        [this, directory, fileName, groupNumber] { m_resultTree->AddToGroup(directory, fileName, groupNumber); });
 }
 
 void WindowsSamefold::ShowScanning(wxString fullPath)
 {
-    std::lock_guard<std::mutex> lock(m_scanning->mutex);
-    m_scanning->latest = fullPath;
-    if (m_scanning->queued)
-        return;
-    m_scanning->queued = true;
-    CallAfter(&WindowsSamefold::ApplyScanningText);
-}
-
-void WindowsSamefold::ApplyScanningText()
-{
-    wxString path;
-    {
-        std::lock_guard<std::mutex> lock(m_scanning->mutex);
-        path = m_scanning->latest;
-        m_scanning->queued = false;
-    }
-    if (!m_closing)
-        m_statusBar->SetStatusText("Scanning: " + path, 0);
+    m_queue->SetStatus("Scanning: " + fullPath);
 }
 
 void WindowsSamefold::SearchFinished()
 {
-    Post([this] { ApplySearchFinished(); });
+    m_queue->Post([this] { ApplySearchFinished(); });
 }
 
 void WindowsSamefold::ApplySearchFinished()
@@ -170,16 +127,33 @@ void WindowsSamefold::ApplySearchFinished()
     SetSearchState(SEARCH_IDLE);
 }
 
-void WindowsSamefold::ShowReport(const std::optional<wxString>& text, std::shared_ptr<SearchLink> link)
+void WindowsSamefold::ShowReport(const SearchReport& report, const std::shared_ptr<SearchLink>& link)
 {
     // Runs after every earlier report of the search has been applied, so the
-    // window is idle before the box appears.
-    if (text && !m_closing) {
-        wxMessageDialog box(nullptr, *text, "Result", wxOK | wxICON_INFORMATION);
+    // window is idle before a box appears. The log target is hidden, so a
+    // search cut short by the store is said in a box of its own.
+    if (!m_closing && !report.storeFailure.empty()) {
+        wxMessageDialog box(nullptr,
+                            wxString::Format(_("The search ended early: its results could not be written.\n%s"),
+                                             report.storeFailure),
+                            "Samefold", wxOK | wxICON_ERROR);
+        box.ShowModal();
+    }
+    if (!m_closing && report.result) {
+        wxMessageDialog box(nullptr, *report.result, "Result", wxOK | wxICON_INFORMATION);
         box.ShowModal();
     }
     if (link)
         link->Release();
+}
+
+void WindowsSamefold::OnSearchThreadEnded()
+{
+    m_link.reset();
+    if (m_startWhenEnded) {
+        m_startWhenEnded = false;
+        BeginSearch();
+    }
 }
 
 void WindowsSamefold::OnClose(wxCloseEvent&)
@@ -195,17 +169,21 @@ void WindowsSamefold::OnQuit(wxCommandEvent&)
 void WindowsSamefold::CloseWindow()
 {
     m_closing = true;
-    StopWorkerForClose();
+    // Gone from the screen at once, even if a read in progress keeps the
+    // search a moment longer.
     Show(false);
+    StopWorkerForClose();
     Destroy();
 }
 
 void WindowsSamefold::StopWorkerForClose()
 {
+    if (m_queue)
+        m_queue->Close();
+    // While m_worker is set the worker object is alive: it cannot end before
+    // its report is released or its link detached.
     if (m_worker) {
         m_worker->Abandon();
-        if (m_worker->IsPaused())
-            m_worker->Resume();
         m_worker = nullptr;
     }
     if (m_link) {

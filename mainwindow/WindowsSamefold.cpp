@@ -1,10 +1,13 @@
 #include "mainwindow/WindowsSamefold.h"
 
+#include "common/DataFolder.h"
 #include "dialogs/AboutSamefold.h"
 #include "dialogs/HelpDialog.h"
 #include "dialogs/SelectDisksDialog.h"
 #include "mainwindow/Pictures.h"
+#include "mainwindow/WindowQueue.h"
 #include "platform/Platform.h"
+#include "results/ResultTree.h"
 #include "search/SearchLink.h"
 #include "search/WorkerSamefold.h"
 #include "store/DuplicateStore.h"
@@ -52,7 +55,6 @@ wxBEGIN_EVENT_TABLE(WindowsSamefold, wxFrame)
     EVT_MENU(ID_SHOW_ABOUT, WindowsSamefold::OnAbout)
     EVT_TREE_SEL_CHANGED(ID_TREECTRL, WindowsSamefold::OnTreeSelChanged)
     EVT_TREE_ITEM_ACTIVATED(ID_TREECTRL, WindowsSamefold::OnTreeItemActivated)
-    EVT_TIMER(wxID_ANY, WindowsSamefold::OnPostedTimer)
 wxEND_EVENT_TABLE()
 
 wxIMPLEMENT_CLASS(WindowsSamefold, wxFrame);
@@ -81,7 +83,6 @@ wxBitmap ToolPicture(const wxString& name)
 
 WindowsSamefold::WindowsSamefold(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
                                  const wxSize& size, long style)
-    : m_postedTimer(this)
 {
     InitMembers();
     Create(parent, id, title, pos, size, style);
@@ -121,23 +122,38 @@ wxString WindowsSamefold::ProgramDirectory()
 void WindowsSamefold::InitMembers()
 {
     // GTK cannot give a dialog a parent that has no window yet: the dialog
-    // object exists from here on, its window is made in Create.
-    m_selectDisksDialog = new SelectDisksDialog();
-    wxSetWorkingDirectory(ProgramDirectory());
+    // object exists from here on, its window is made in Create. Until then
+    // it is owned here, in case a store error ends start-up.
+    std::unique_ptr<SelectDisksDialog> dialog(new SelectDisksDialog());
+    // Data files and the store are named by full paths, so the working
+    // directory the user started the program in does not matter and stays.
+    DataFolder::Set(platform::DataDirectory(ProgramDirectory()));
     m_databaseOpened = OpenDatabase();
+    m_selectDisksDialog = dialog.release();
 }
 
 bool WindowsSamefold::OpenDatabase()
 {
+    const auto cannotOpen = [] {
+        wxMessageDialog box(nullptr,
+                            "Sorry, but programm can't loadded. We have problem with database. May be this programm "
+                            "already running.",
+                            "Message", wxOK | wxCENTRE);
+        box.ShowModal();
+        return false;
+    };
     m_dbFileName = "cfconfig.db";
-    m_dbPath = wxGetCwd() + "/" + m_dbFileName;
+    wxString folder;
+    if (!platform::StoreDirectory(ProgramDirectory(), DataFolder::Get(), folder))
+        return cannotOpen();
+    m_dbPath = folder + "/" + m_dbFileName;
 
     // Linux lets one process remove a file another has open, so a second copy
     // would silently take the first copy's database away. The lock stands in
     // for the file-sharing rules that stop this elsewhere; a second copy ends
     // the way a failed table creation ends start-up.
     static platform::InstanceLock instanceLock;
-    if (!instanceLock.Acquire(wxGetCwd()))
+    if (!instanceLock.Acquire(folder))
         throw wxSQLite3Exception(WXSQLITE_ERROR, "another copy of the program is using " + m_dbPath);
 
     if (wxFileExists(m_dbPath))
@@ -149,12 +165,7 @@ bool WindowsSamefold::OpenDatabase()
         m_database->Open(m_dbPath, wxString(),
                          WXSQLITE_OPEN_READWRITE | WXSQLITE_OPEN_CREATE | WXSQLITE_OPEN_FULLMUTEX);
     } catch (const wxSQLite3Exception&) {
-        wxMessageDialog box(nullptr,
-                            "Sorry, but programm can't loadded. We have problem with database. May be this programm "
-                            "already running.",
-                            "Message", wxOK | wxCENTRE);
-        box.ShowModal();
-        return false;
+        return cannotOpen();
     }
     DuplicateStore::CreateSchema(*m_database);
     m_store.reset(new DuplicateStore(m_database));
@@ -187,9 +198,10 @@ wxBitmap WindowsSamefold::LoadPicture(const wxString& name)
         return wxNullBitmap;
     // A missing picture leaves its place empty, with no message: the loader
     // would report it to the default log target, which shows a box.
-    if (!wxFileExists(name))
+    const wxString path = DataFolder::Path(name);
+    if (!wxFileExists(path))
         return wxBitmap();
-    return wxBitmap(name, wxBITMAP_TYPE_PNG);
+    return wxBitmap(path, wxBITMAP_TYPE_PNG);
 }
 
 void WindowsSamefold::CreateControls()
@@ -331,7 +343,7 @@ void WindowsSamefold::CreateControls()
     auto* rightSizer = new wxBoxSizer(wxVERTICAL);
     rightPanel->SetSizer(rightSizer);
     m_dirCtrl = new wxGenericDirCtrl(rightPanel, ID_DIRCTRL, wxEmptyString, wxDefaultPosition, wxSize(100, 100), 0,
-                                     "All files (*.*)|*.*", 0, "treeCtrl");
+                                     platform::AllFilesFilter(), 0, "treeCtrl");
     rightSizer->Add(m_dirCtrl, 1, wxEXPAND | wxALL, 0);
 
     mainSplitter->SplitVertically(leftPanel, rightPanel, 500);
@@ -341,11 +353,12 @@ void WindowsSamefold::CreateControls()
     m_treeCtrl->AssignImageList(images);
     wxIcon documentIcon;
     documentIcon.CopyFromBitmap(wxBitmap(GenericDocumentBitmap().ConvertToImage().Scale(16, 16, wxIMAGE_QUALITY_HIGH)));
-    m_iconCache["NotHaveIcon"] = images->Add(documentIcon);
+    m_resultTree.reset(new ResultTree(m_treeCtrl, images->Add(documentIcon)));
 
     m_treeCtrl->AddRoot("Root");
 
     m_oldLog = wxLog::SetActiveTarget(new wxLogTextCtrl(m_logText));
+    m_queue.reset(new WindowQueue(m_treeCtrl, [this](const wxString& text) { m_statusBar->SetStatusText(text, 0); }));
 
     SetSearchState(SEARCH_IDLE);
 }

@@ -3,17 +3,14 @@
 // and the result tree, details panel and file actions in results/.
 #pragma once
 
-#include "mainwindow/Identifiers.h"
+#include "common/Identifiers.h"
 #include "search/Bridge.h"
 
 #include <wx/frame.h>
-#include <wx/timer.h>
 #include <wx/treectrl.h>
 
 #include <functional>
-#include <map>
 #include <memory>
-#include <optional>
 
 class wxBoxSizer;
 class wxGenericDirCtrl;
@@ -29,19 +26,12 @@ class wxToolBar;
 class wxPanel;
 
 class DuplicateStore;
+class ResultTree;
 class SearchLink;
 class SelectDisksDialog;
+class WindowQueue;
 class WorkerSamefold;
-
-// Item data of every node of the result tree.
-class MyTreeItemData : public wxTreeItemData {
-public:
-    explicit MyTreeItemData(const wxString& label) : m_label(label) {}
-    const wxString& GetLabel() const { return m_label; }
-
-private:
-    wxString m_label;
-};
+struct SearchReport;
 
 class WindowsSamefold : public wxFrame, public Bridge {
 public:
@@ -52,8 +42,9 @@ public:
     bool Create(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos, const wxSize& size,
                 long style);
 
-    // Bridge: called on the worker thread; the window work is carried to the
-    // GUI thread in call order.
+    // Bridge: called on the worker thread, through the search's link, and
+    // only while the link is attached; the window work goes through the
+    // queue to the GUI thread in call order.
     void AddNewGroup(wxString directory, wxString fileName, int groupNumber) override;
     void AddToGroup(wxString directory, wxString fileName, int groupNumber) override;
     void ShowScanning(wxString fullPath) override;
@@ -89,21 +80,12 @@ private:
     void OnPaint(wxPaintEvent& event);
     void OnHelp(wxCommandEvent& event);
     void OnAbout(wxCommandEvent& event);
+    void BeginSearch();
     void CloseWindow();
     void StopWorkerForClose();
     void ApplySearchFinished();
-    void ApplyScanningText();
-    void ShowReport(const std::optional<wxString>& text, std::shared_ptr<SearchLink> link);
-
-    // Worker thread: queues window work; the GUI thread runs it in order.
-    void Post(std::function<void()> work);
-    void RunPosted();
-    void OnPostedTimer(wxTimerEvent& event);
-
-    // Result tree (GUI thread).
-    int IconIndexFor(const wxString& fileName);
-    void ApplyNewGroup(const wxString& directory, const wxString& fileName, int groupNumber, const wxString& other);
-    void ApplyToGroup(const wxString& directory, const wxString& fileName, int groupNumber);
+    void ShowReport(const SearchReport& report, const std::shared_ptr<SearchLink>& link);
+    void OnSearchThreadEnded();
 
     // Details panel and file actions (GUI thread).
     void OnTreeSelChanged(wxTreeEvent& event);
@@ -112,7 +94,6 @@ private:
     void OnTreeItemActivated(wxTreeEvent& event);
     void OnDeleteFile(wxCommandEvent& event);
     void OnDeleteCopies(wxCommandEvent& event);
-    void ForgetGroupNode(const wxTreeItemId& group);
 
     wxMenu* m_searchMenu = nullptr;
     wxToolBar* m_toolBar = nullptr;
@@ -132,27 +113,27 @@ private:
     wxSQLite3Database* m_database = nullptr;
     wxString m_dbFileName;
     wxString m_dbPath;
-    std::map<int, wxTreeItemId> m_groupItems;
-    std::map<wxString, int> m_iconCache;
+    std::unique_ptr<ResultTree> m_resultTree;
     wxLog* m_oldLog = nullptr;
 
-    // The running search's link; the worker holds it too (see SearchLink).
+    // Everything the search reports reaches the window through this.
+    std::unique_ptr<WindowQueue> m_queue;
+    // The link of the last search until its thread has ended; the worker
+    // holds it too (see SearchLink).
     std::shared_ptr<SearchLink> m_link;
+    // The other-member query of the running search, set before its thread
+    // starts and left alone until that thread has ended; called on the
+    // worker thread from AddNewGroup.
+    std::function<wxString(const wxString& path, int group)> m_findOtherMember;
+    // Start was asked for while the previous search's thread was still
+    // winding up: the new search begins when it has ended.
+    bool m_startWhenEnded = false;
     // The GUI thread's own statements (the details query).
     std::unique_ptr<DuplicateStore> m_store;
     bool m_databaseOpened = false;
-    // Set once the window is closing; work queued for it is dropped, since
-    // the window lives on until the toolkit deletes it when idle.
+    // Set once the window is closing: it lives on until the toolkit deletes
+    // it when idle, and must show nothing more.
     bool m_closing = false;
-    // Worker thread writes, GUI thread reads: only the latest path is shown,
-    // however many arrive between two repaints.
-    struct ScanningText;
-    std::shared_ptr<ScanningText> m_scanning;
-    struct PostedWork;
-    std::shared_ptr<PostedWork> m_posted;
-    // Runs the next batch of posted work once the event loop has had a turn
-    // for the user's input.
-    wxTimer m_postedTimer;
 
     wxDECLARE_CLASS(WindowsSamefold);
     wxDECLARE_EVENT_TABLE();

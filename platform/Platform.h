@@ -16,12 +16,16 @@ wxString ExecutableDirectory();
 
 // The separator the program puts between a directory and a name.
 wxString PathSeparator();
+// The directory browser's filter that shows every file.
+wxString AllFilesFilter();
+
 // A file's full path: `directory`, one separator, `name`. The store, the tree
 // and the details query all key on this exact text.
 wxString JoinPath(const wxString& directory, const wxString& name);
 
-// Held for the program's whole run so that a second copy started from the same
-// folder cannot remove the database file the first copy is using.
+// Held for the program's whole run so that a second copy using the same store
+// folder cannot remove the database file the first copy is using. Each user's
+// store folder is their own, so two users of one machine each run a copy.
 class InstanceLock {
 public:
     InstanceLock() = default;
@@ -39,14 +43,19 @@ private:
 };
 
 // ---------------------------------------------------------------------------
-// Threads. A detached toolkit thread still runs toolkit code for a moment
-// after its last callback; the process must not end under it.
+// Where the program's files live.
 
-// The operating system's id of the calling thread.
-std::uint64_t CurrentThreadId();
-// Waits until the thread with this id has ended; false if it still runs
-// after `milliseconds`.
-bool WaitForThreadExit(std::uint64_t id, int milliseconds);
+// The folder the pictures and help page are read from: `programDirectory`
+// when they are beside the executable (a build folder, a portable copy),
+// else the folder an installation puts them in. With neither, the program
+// folder, where the missing pictures leave their places empty.
+wxString DataDirectory(const wxString& programDirectory);
+
+// The folder for the store and the instance lock: the program folder for a
+// build folder or portable copy (its data files are read from there too) that
+// belongs to this user and that this user can write; else a folder of this
+// user's own, made private. False when no such folder can be had.
+bool StoreDirectory(const wxString& programDirectory, const wxString& dataDirectory, wxString& directory);
 
 // The most memory the process has held at once, in KiB (peak resident set
 // on Linux, peak working set on Windows); 0 when unknown. For the benchmark.

@@ -9,6 +9,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/sysmacros.h>
@@ -28,6 +29,13 @@ namespace platform {
 wxString ExecutableDirectory()
 {
     return wxPathOnly(wxStandardPaths::Get().GetExecutablePath());
+}
+
+// "*.*" would match only names with a dot, and README, Makefile or LICENSE
+// are among the commonest copies here.
+wxString AllFilesFilter()
+{
+    return "All files (*)|*";
 }
 
 wxString PathSeparator()
@@ -66,22 +74,86 @@ bool InstanceLock::Acquire(const wxString& directory)
 
 // ---------------------------------------------------------------------------
 
-std::uint64_t CurrentThreadId()
+namespace {
+
+bool IsDirectory(const std::string& path)
 {
-    return static_cast<std::uint64_t>(gettid());
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool WaitForThreadExit(std::uint64_t id, int milliseconds)
+// The base directory specification ignores a relative XDG_CACHE_HOME; with no
+// HOME either, the password database names the home folder.
+std::string CacheHome()
 {
-    const std::string task = "/proc/self/task/" + std::to_string(id);
-    for (int waited = 0;; ++waited) {
-        if (access(task.c_str(), F_OK) != 0)
-            return true;
-        if (waited >= milliseconds)
-            return false;
-        usleep(1000);
-    }
+    const char* xdg = getenv("XDG_CACHE_HOME");
+    if (xdg && xdg[0] == '/')
+        return xdg;
+    const char* home = getenv("HOME");
+    if (home && home[0] == '/')
+        return std::string(home) + "/.cache";
+    if (const passwd* entry = getpwuid(geteuid()); entry && entry->pw_dir && entry->pw_dir[0] == '/')
+        return std::string(entry->pw_dir) + "/.cache";
+    return std::string();
 }
+
+// Makes `path` with mode 0700, and its parent, the cache folder, when that is
+// missing; nothing further up is made, so a HOME that does not exist stays so.
+// The folder must end up this user's, private and writable; an existing one
+// that others can read is narrowed, since the store lists the user's file names.
+bool MakePrivateFolder(const std::string& path)
+{
+    mkdir(path.substr(0, path.rfind('/')).c_str(), 0700);
+    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+        return false;
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid())
+        return false;
+    if ((st.st_mode & 07777) != 0700 && chmod(path.c_str(), 0700) != 0)
+        return false;
+    return access(path.c_str(), W_OK | X_OK) == 0;
+}
+
+}  // namespace
+
+wxString DataDirectory(const wxString& programDirectory)
+{
+    const std::string program = PathBytes(programDirectory);
+    for (const char* item : {"/toolbarico", "/htfile", "/samefoldlogo.png"}) {
+        if (access((program + item).c_str(), F_OK) == 0)
+            return programDirectory;
+    }
+    // The FHS layout: bin/samefold beside share/samefold.
+    wxFileName installed = wxFileName::DirName(programDirectory + "/../share/samefold");
+    installed.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE);
+    const wxString shared = installed.GetPath();
+    return IsDirectory(PathBytes(shared)) ? shared : programDirectory;
+}
+
+bool StoreDirectory(const wxString& programDirectory, const wxString& dataDirectory, wxString& directory)
+{
+    // An installed program's folder (/usr/bin) is never used, not even when
+    // root runs it. A folder of another user's is not either: two users
+    // sharing one store would remove each other's database.
+    const std::string program = PathBytes(programDirectory);
+    struct stat st;
+    if (dataDirectory == programDirectory && stat(program.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+        st.st_uid == geteuid() && access(program.c_str(), W_OK | X_OK) == 0) {
+        directory = programDirectory;
+        return true;
+    }
+    const std::string cache = CacheHome();
+    if (cache.empty())
+        return false;
+    const std::string folder = cache + "/samefold";
+    wxString text;
+    if (!MakePrivateFolder(folder) || !PathText(folder, text))
+        return false;
+    directory = text;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
 
 std::uint64_t PeakMemoryKilobytes()
 {

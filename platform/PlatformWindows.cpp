@@ -230,6 +230,26 @@ wxString PathSeparator()
     return "\\";
 }
 
+// "*.*" matches every name on Windows, names without a dot included.
+wxString AllFilesFilter()
+{
+    return "All files (*.*)|*.*";
+}
+
+// A Windows program's data files and its store both live beside it: the
+// portable folder is the installation. When that folder cannot be written
+// (a copy under Program Files), opening the store says so.
+wxString DataDirectory(const wxString& programDirectory)
+{
+    return programDirectory;
+}
+
+bool StoreDirectory(const wxString& programDirectory, const wxString&, wxString& directory)
+{
+    directory = programDirectory;
+    return true;
+}
+
 InstanceLock::~InstanceLock()
 {
     if (m_fd >= 0)
@@ -259,21 +279,6 @@ bool InstanceLock::Acquire(const wxString& directory)
 }
 
 // ---------------------------------------------------------------------------
-
-std::uint64_t CurrentThreadId()
-{
-    return GetCurrentThreadId();
-}
-
-bool WaitForThreadExit(std::uint64_t id, int milliseconds)
-{
-    const HANDLE thread = OpenThread(SYNCHRONIZE, FALSE, static_cast<DWORD>(id));
-    if (!thread)
-        return true;
-    const bool ended = WaitForSingleObject(thread, static_cast<DWORD>(milliseconds)) == WAIT_OBJECT_0;
-    CloseHandle(thread);
-    return ended;
-}
 
 std::uint64_t PeakMemoryKilobytes()
 {

@@ -4,6 +4,8 @@
 #include "mainwindow/WindowsSamefold.h"
 
 #include "platform/Platform.h"
+#include "results/CopyCheck.h"
+#include "results/ResultTree.h"
 #include "store/DuplicateStore.h"
 
 #include <wx/filefn.h>
@@ -84,16 +86,6 @@ void WindowsSamefold::OnOpenFile(wxCommandEvent&)
     wxLaunchDefaultApplication(path);
 }
 
-void WindowsSamefold::ForgetGroupNode(const wxTreeItemId& group)
-{
-    for (auto it = m_groupItems.begin(); it != m_groupItems.end(); ++it) {
-        if (it->second == group) {
-            m_groupItems.erase(it);
-            return;
-        }
-    }
-}
-
 void WindowsSamefold::OnDeleteFile(wxCommandEvent&)
 {
     const wxTreeItemId selection = m_treeCtrl->GetSelection();
@@ -119,7 +111,7 @@ void WindowsSamefold::OnDeleteFile(wxCommandEvent&)
             }
         }
         if (!failed) {
-            ForgetGroupNode(selection);
+            m_resultTree->ForgetGroup(selection);
             m_treeCtrl->Delete(selection);
             return;
         }
@@ -136,7 +128,7 @@ void WindowsSamefold::OnDeleteFile(wxCommandEvent&)
     const wxTreeItemId group = m_treeCtrl->GetItemParent(selection);
     m_treeCtrl->Delete(selection);
     if (group.IsOk() && group != m_treeCtrl->GetRootItem() && m_treeCtrl->GetChildrenCount(group, true) == 0) {
-        ForgetGroupNode(group);
+        m_resultTree->ForgetGroup(group);
         m_treeCtrl->Delete(group);
     }
 }
@@ -155,19 +147,18 @@ void WindowsSamefold::OnDeleteCopies(wxCommandEvent&)
     if (!group.IsOk() || group == m_treeCtrl->GetRootItem())
         return;
 
-    // The copy to keep must still be the file the search recorded; otherwise
-    // removing the others could leave no copy at all.
+    // The copy to keep must still be the file the search recorded;
+    // otherwise removing the others could leave no copy at all.
     const wxString kept = m_treeCtrl->GetItemText(selection);
-    const platform::PathState keptState = platform::Examine(kept);
     wxString created, recordedSize;
-    bool recorded = false;
     try {
-        recorded = m_store && m_store->FindDetails(kept, created, recordedSize);
+        if (!m_store || !m_store->FindDetails(kept, created, recordedSize))
+            recordedSize.clear();
     } catch (const wxSQLite3Exception&) {
-        recorded = false;
+        recordedSize.clear();
     }
-    if (!keptState.exists || !keptState.regular || !recorded ||
-        recordedSize != wxString::Format("%llu", static_cast<unsigned long long>(keptState.size))) {
+    const CopyCheck check(kept, recordedSize);
+    if (!check.KeptIsAsRecorded()) {
         ShowError(wxString::Format(_("Nothing was deleted: the file to keep, %s, is gone or has changed since the "
                                      "search, so the other files may be the only copies left."),
                                    kept),
@@ -182,16 +173,21 @@ void WindowsSamefold::OnDeleteCopies(wxCommandEvent&)
         if (child == selection)
             continue;
         const wxString path = m_treeCtrl->GetItemText(child);
-        const platform::PathState state = platform::Examine(path);
-        if (state.exists && (!state.regular || state.id == keptState.id || !platform::SameContent(path, kept))) {
+        switch (check.Judge(path)) {
+        case CopyCheck::Verdict::Gone:
+            removed.push_back(child);
+            break;
+        case CopyCheck::Verdict::NotACopy:
             ShowError(wxString::Format(_("%s was not deleted: it is no longer a copy of %s."), path, kept),
                       "Samefold");
-            continue;
+            break;
+        case CopyCheck::Verdict::Remove:
+            if (platform::RemoveFile(path))
+                removed.push_back(child);
+            else
+                ShowGroupFileError(path);
+            break;
         }
-        if (platform::RemoveFile(path))
-            removed.push_back(child);
-        else
-            ShowGroupFileError(path);
     }
     for (const wxTreeItemId& item : removed)
         m_treeCtrl->Delete(item);

@@ -2,42 +2,21 @@
 #include "mainwindow/WindowsSamefold.h"
 
 #include "mainwindow/Pictures.h"
+#include "results/ResultTree.h"
 #include "store/DuplicateStore.h"
 
-#include <wx/bmpbndl.h>
 #include <wx/dirctrl.h>
-#include <wx/filename.h>
 #include <wx/log.h>
-#include <wx/mimetype.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 #include <wx/wxsqlite3.h>
-
-#include <memory>
 
 namespace {
 
 wxBitmap TypePicture(const wxString& path)
 {
-    const wxString extension = wxFileName(path).GetExt();
-    std::unique_ptr<wxFileType> type(extension.empty() ? nullptr
-                                                       : wxTheMimeTypesManager->GetFileTypeFromExtension(extension));
-    wxIconLocation location;
-    if (type && type->GetIcon(&location)) {
-        wxLogNull quiet;
-        const wxString file = location.GetFileName();
-        wxBitmap picture;
-        if (file.Lower().EndsWith(".svg")) {
-            picture = wxBitmapBundle::FromSVGFile(file, wxSize(32, 32)).GetBitmap(wxSize(32, 32));
-        } else {
-            wxImage image(file);
-            if (image.IsOk())
-                picture = wxBitmap(image.Scale(32, 32, wxIMAGE_QUALITY_HIGH));
-        }
-        if (picture.IsOk())
-            return picture;
-    }
-    return GenericDocumentBitmap();
+    const wxBitmap picture = FileTypePicture(path, 32);
+    return picture.IsOk() ? picture : GenericDocumentBitmap();
 }
 
 }  // namespace
@@ -67,8 +46,9 @@ void WindowsSamefold::ShowFileDetails(const wxString& path)
             wxLogError(_("Cannot read the details of \"%s\": %s"), path, e.GetMessage());
         }
     }
-    m_nameValue->SetLabel(path);
-    m_dateValue->SetLabel(date);
-    m_sizeValue->SetLabel(size);
+    // A path is text, not a label with mnemonics: "&" must show as itself.
+    m_nameValue->SetLabelText(path);
+    m_dateValue->SetLabelText(date);
+    m_sizeValue->SetLabelText(size);
     m_fileBitmap->SetBitmap(TypePicture(path));
 }

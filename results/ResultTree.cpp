@@ -1,9 +1,6 @@
-// The result tree: a node per duplicate group, fed by the worker's reports.
-#include "mainwindow/WindowsSamefold.h"
-#include "platform/Platform.h"
+#include "results/ResultTree.h"
 
-#include "search/WorkerSamefold.h"
-#include "store/DuplicateStore.h"
+#include "platform/Platform.h"
 
 #include <wx/bmpbndl.h>
 #include <wx/filefn.h>
@@ -11,15 +8,23 @@
 #include <wx/imaglist.h>
 #include <wx/log.h>
 #include <wx/mimetype.h>
+#include <wx/treectrl.h>
 
 #include <memory>
 
-namespace {
-
-// The icon theme gives large PNG or SVG pictures; the tree wants 16x16.
-wxBitmap LoadIconPicture(const wxString& file, int side)
+wxBitmap FileTypePicture(const wxString& fileName, int side)
 {
+    const wxString extension = wxFileName(fileName).GetExt();
+    if (extension.empty())
+        return wxBitmap();
+    std::unique_ptr<wxFileType> type(wxTheMimeTypesManager->GetFileTypeFromExtension(extension));
+    wxIconLocation location;
+    if (!type || !type->GetIcon(&location) || !wxFileExists(location.GetFileName()))
+        return wxBitmap();
+    // The icon theme gives large PNG or SVG pictures; a broken one is no
+    // reason to bother the user.
     wxLogNull quiet;
+    const wxString file = location.GetFileName();
     if (file.Lower().EndsWith(".svg")) {
         const wxBitmapBundle bundle = wxBitmapBundle::FromSVGFile(file, wxSize(side, side));
         return bundle.IsOk() ? bundle.GetBitmap(wxSize(side, side)) : wxBitmap();
@@ -32,60 +37,55 @@ wxBitmap LoadIconPicture(const wxString& file, int side)
     return wxBitmap(image);
 }
 
-}  // namespace
+ResultTree::ResultTree(wxTreeCtrl* tree, int genericImage) : m_tree(tree), m_genericImage(genericImage) {}
 
-int WindowsSamefold::IconIndexFor(const wxString& fileName)
+void ResultTree::Clear()
+{
+    m_tree->DeleteChildren(m_tree->GetRootItem());
+    m_groupItems.clear();
+}
+
+int ResultTree::ImageFor(const wxString& fileName)
 {
     const wxString extension = wxFileName(fileName).GetExt();
-    const auto cached = m_iconCache.find(extension);
-    if (cached != m_iconCache.end())
+    const auto cached = m_imageByExtension.find(extension);
+    if (cached != m_imageByExtension.end())
         return cached->second;
-
-    int index = m_iconCache["NotHaveIcon"];
-    std::unique_ptr<wxFileType> type(extension.empty() ? nullptr
-                                                       : wxTheMimeTypesManager->GetFileTypeFromExtension(extension));
-    wxIconLocation location;
-    if (type && type->GetIcon(&location) && wxFileExists(location.GetFileName())) {
-        const wxBitmap picture = LoadIconPicture(location.GetFileName(), 16);
-        if (picture.IsOk())
-            index = m_treeCtrl->GetImageList()->Add(picture);
-    }
-    m_iconCache[extension] = index;
+    const wxBitmap picture = FileTypePicture(fileName, 16);
+    const int index = picture.IsOk() ? m_tree->GetImageList()->Add(picture) : m_genericImage;
+    m_imageByExtension[extension] = index;
     return index;
 }
 
-void WindowsSamefold::AddNewGroup(wxString directory, wxString fileName, int groupNumber)
+void ResultTree::AddNewGroup(const wxString& directory, const wxString& fileName, int groupNumber,
+                             const wxString& other)
 {
-    // Asked now, on the worker thread: the store holds exactly the two files
-    // of the new group at this moment.
-    const wxString other = m_worker->FindOtherMember(platform::JoinPath(directory, fileName), groupNumber);
-    Post([this, directory, fileName, groupNumber, other] { ApplyNewGroup(directory, fileName, groupNumber, other); });
-}
-
-void WindowsSamefold::AddToGroup(wxString directory, wxString fileName, int groupNumber)
-{
-    Post([this, directory, fileName, groupNumber] { ApplyToGroup(directory, fileName, groupNumber); });
-}
-
-void WindowsSamefold::ApplyNewGroup(const wxString& directory, const wxString& fileName, int groupNumber,
-                                    const wxString& other)
-{
-    const int index = IconIndexFor(fileName);
+    const int image = ImageFor(fileName);
     const wxTreeItemId group =
-        m_treeCtrl->AppendItem(m_treeCtrl->GetRootItem(), fileName, index, index, new MyTreeItemData(fileName));
+        m_tree->AppendItem(m_tree->GetRootItem(), fileName, image, image, new MyTreeItemData(fileName));
     m_groupItems[groupNumber] = group;
     const wxString path = platform::JoinPath(directory, fileName);
-    m_treeCtrl->AppendItem(group, path, index, index, new MyTreeItemData(path));
-    m_treeCtrl->AppendItem(group, other, index, index, new MyTreeItemData(other));
-    m_treeCtrl->Expand(group);
+    m_tree->AppendItem(group, path, image, image, new MyTreeItemData(path));
+    m_tree->AppendItem(group, other, image, image, new MyTreeItemData(other));
+    m_tree->Expand(group);
 }
 
-void WindowsSamefold::ApplyToGroup(const wxString& directory, const wxString& fileName, int groupNumber)
+void ResultTree::AddToGroup(const wxString& directory, const wxString& fileName, int groupNumber)
 {
     const auto found = m_groupItems.find(groupNumber);
     if (found == m_groupItems.end())
         return;
-    const int index = IconIndexFor(fileName);
+    const int image = ImageFor(fileName);
     const wxString path = platform::JoinPath(directory, fileName);
-    m_treeCtrl->AppendItem(found->second, path, index, index, new MyTreeItemData(path));
+    m_tree->AppendItem(found->second, path, image, image, new MyTreeItemData(path));
+}
+
+void ResultTree::ForgetGroup(const wxTreeItemId& group)
+{
+    for (auto it = m_groupItems.begin(); it != m_groupItems.end(); ++it) {
+        if (it->second == group) {
+            m_groupItems.erase(it);
+            return;
+        }
+    }
 }

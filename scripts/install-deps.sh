@@ -9,6 +9,9 @@ packages=(
   shared-mime-info hicolor-icon-theme adwaita-icon-theme librsvg2-common xdg-utils fonts-dejavu-core
   xvfb xauth xdotool imagemagick x11-apps
 )
+# Other scripts ask for more packages of their own through this variable.
+read -r -a extra <<<"${SAMEFOLD_EXTRA_PACKAGES:-}"
+packages+=("${extra[@]}")
 
 missing=()
 for package in "${packages[@]}"; do

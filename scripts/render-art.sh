@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Renders the program's pictures from the SVG sources in data/art.
+# Renders the program's pictures and its desktop icon from the SVG sources in
+# data/art.
 # Needs rsvg-convert (librsvg2-bin) and ImageMagick; the outputs are committed,
 # so the build itself needs neither.
 set -euo pipefail
@@ -10,6 +11,16 @@ for tool in start pause stop open delete_item delete_copies help; do
 done
 rsvg-convert -w 40 -h 34 "$art/blank.svg" -o data/toolbarico/blank.png
 rsvg-convert -w 64 -h 64 "$art/samefoldlogo.svg" -o data/samefoldlogo.png
+
+# The desktop's icon for the program: the logo, named after the desktop
+# entry, as the SVG itself and in the sizes launchers ask for.
+icons=data/icons/hicolor
+mkdir -p "$icons/scalable/apps"
+cp "$art/samefoldlogo.svg" "$icons/scalable/apps/org.example.samefold.svg"
+for size in 48 128 256; do
+  mkdir -p "$icons/${size}x$size/apps"
+  rsvg-convert -w "$size" -h "$size" "$art/samefoldlogo.svg" -o "$icons/${size}x$size/apps/org.example.samefold.png"
+done
 
 # The two compiled-in pictures, as XPM arrays the compiler takes directly.
 xpm() {  # svg size colours symbol output

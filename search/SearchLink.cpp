@@ -1,10 +1,9 @@
 #include "search/SearchLink.h"
 
-#include "platform/Platform.h"
-
-#include <algorithm>
-
-SearchLink::SearchLink(Bridge* window, ReportPoster poster) : m_window(window), m_poster(std::move(poster)) {}
+SearchLink::SearchLink(Bridge* window, ReportPoster poster, EndNotice ended)
+    : m_window(window), m_poster(std::move(poster)), m_endNotice(std::move(ended))
+{
+}
 
 void SearchLink::AddNewGroup(wxString directory, wxString fileName, int groupNumber)
 {
@@ -34,13 +33,21 @@ void SearchLink::SearchFinished()
         m_window->SearchFinished();
 }
 
-void SearchLink::Report(const std::optional<wxString>& text)
+void SearchLink::Report(const SearchReport& report)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    m_workerThread = platform::CurrentThreadId();
     if (m_window && m_poster)
-        m_poster(text, shared_from_this());
+        m_poster(report, shared_from_this());
+    else
+        m_released = true;
     m_changed.wait(lock, [this] { return m_released || !m_window; });
+}
+
+void SearchLink::ThreadEnded()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_window && m_endNotice)
+        m_endNotice();
     m_ended = true;
     m_changed.notify_all();
 }
@@ -61,14 +68,6 @@ void SearchLink::Detach()
 
 bool SearchLink::WaitUntilEnded(std::chrono::milliseconds limit)
 {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    std::uint64_t thread = 0;
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        if (!m_changed.wait_until(lock, deadline, [this] { return m_ended; }))
-            return false;
-        thread = m_workerThread;
-    }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    return platform::WaitForThreadExit(thread, static_cast<int>(std::max<long long>(0, left.count())));
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_changed.wait_for(lock, limit, [this] { return m_ended; });
 }

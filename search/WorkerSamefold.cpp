@@ -13,6 +13,20 @@ namespace {
 // Longest time the rows of a search stay in one uncommitted batch.
 constexpr long kBatchMilliseconds = 200;
 
+// Runs its function when the thread that owns it ends: after the toolkit's
+// own code for a detached thread (which deletes the worker and then still
+// runs) has returned, so that a process ending on this signal never ends
+// under that code.
+struct AtThreadEnd {
+    std::function<void()> run;
+    ~AtThreadEnd()
+    {
+        if (run)
+            run();
+    }
+};
+thread_local AtThreadEnd t_atThreadEnd;
+
 wxString SizeText(std::uint64_t size)
 {
     return wxString::FromAscii(std::to_string(size).c_str());
@@ -21,12 +35,13 @@ wxString SizeText(std::uint64_t size)
 }  // namespace
 
 WorkerSamefold::WorkerSamefold(Bridge* bridge, const wxArrayString& roots, wxSQLite3Database* database,
-                               ReportFunction report, DigestMode mode)
+                               ReportFunction report, EndFunction ended, DigestMode mode)
     : wxThread(wxTHREAD_DETACHED),
       m_roots(roots),
       m_database(database),
       m_bridge(bridge),
       m_report(std::move(report)),
+      m_ended(std::move(ended)),
       m_store(new DuplicateStore(database)),
       m_scanner(roots, mode, m_keepGoing, m_halt, m_queue)
 {
@@ -34,11 +49,33 @@ WorkerSamefold::WorkerSamefold(Bridge* bridge, const wxArrayString& roots, wxSQL
     m_keepGoing = true;
 }
 
-WorkerSamefold::~WorkerSamefold() = default;
+WorkerSamefold::~WorkerSamefold()
+{
+    // A worker whose thread never ran signals here instead.
+    if (m_ended)
+        m_ended();
+}
+
+void WorkerSamefold::PauseSearch()
+{
+    Pause();
+}
+
+void WorkerSamefold::ResumeSearch()
+{
+    Resume();
+}
+
+bool WorkerSamefold::IsSearchPaused() const
+{
+    return const_cast<WorkerSamefold*>(this)->IsPaused();
+}
 
 void WorkerSamefold::RequestStop()
 {
     m_keepGoing = false;
+    if (IsPaused())
+        Resume();
 }
 
 void WorkerSamefold::Abandon()
@@ -47,6 +84,8 @@ void WorkerSamefold::Abandon()
     m_keepGoing = false;
     m_halt = true;
     m_queue.Close();
+    if (IsPaused())
+        Resume();
 }
 
 wxString WorkerSamefold::FindOtherMember(const wxString& path, int group)
@@ -56,6 +95,8 @@ wxString WorkerSamefold::FindOtherMember(const wxString& path, int group)
 
 wxThread::ExitCode WorkerSamefold::Entry()
 {
+    t_atThreadEnd.run = std::move(m_ended);
+    m_ended = EndFunction();
     // The scanner reads and fingerprints on a thread of its own while this
     // one records, in the order the walk found the files.
     m_buffer.resize(kDigestBufferSize);
@@ -87,7 +128,8 @@ void WorkerSamefold::OnExit()
 {
     m_store->EndBatch();
     m_bridge->SearchFinished();
-    std::optional<wxString> text;
+    SearchReport report;
+    std::optional<wxString>& text = report.result;
     if (!m_abandoned) {
         try {
             const int grouped = m_store->CountGroupedFiles();
@@ -103,7 +145,7 @@ void WorkerSamefold::OnExit()
     // connection is free of this thread once the report returns.
     m_store.reset();
     if (m_report)
-        m_report(text);
+        m_report(report);
 }
 
 bool WorkerSamefold::ShouldQuit()

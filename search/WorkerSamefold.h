@@ -3,6 +3,7 @@
 #pragma once
 
 #include "search/Bridge.h"
+#include "search/SearchReport.h"
 #include "search/FileScanner.h"
 #include "store/DuplicateStore.h"
 
@@ -21,16 +22,20 @@ class wxSQLite3Database;
 
 class WorkerSamefold : public wxThread {
 public:
-    // Called once on the worker thread after SearchFinished, with the
-    // "Result" text (none when the counts could not be made). It returns once
+    // Called once on the worker thread after SearchFinished. It returns once
     // the user has closed the box; the thread ends afterwards.
-    using ReportFunction = std::function<void(const std::optional<wxString>& text)>;
+    using ReportFunction = std::function<void(const SearchReport& report)>;
+    // Called on the worker thread as the very last thing it does, once
+    // nothing of the search or the toolkit runs on it any more (or from the
+    // destructor, for a worker whose thread never ran).
+    using EndFunction = std::function<void()>;
     using DigestMode = ::DigestMode;
 
     // GUI thread. Empties the store; the caller then runs Create and Run.
     // Neither `bridge` nor `database` is owned; both must outlive the thread.
     WorkerSamefold(Bridge* bridge, const wxArrayString& roots, wxSQLite3Database* database,
-                   ReportFunction report = ReportFunction(), DigestMode mode = DigestMode::OnDemand);
+                   ReportFunction report = ReportFunction(), EndFunction ended = EndFunction(),
+                   DigestMode mode = DigestMode::OnDemand);
     ~WorkerSamefold() override;
 
     // GUI thread. The walk notices on entering its next directory; the files
@@ -39,6 +44,12 @@ public:
     // GUI thread, when the window goes: the search ends at the next file or
     // piece read, without reporting further.
     void Abandon();
+
+    // GUI thread. A paused search reads, hashes and writes nothing until it
+    // is resumed, stopped or abandoned.
+    void PauseSearch();
+    void ResumeSearch();
+    bool IsSearchPaused() const;
 
     // Worker thread only, from inside AddNewGroup.
     wxString FindOtherMember(const wxString& path, int group);
@@ -66,6 +77,7 @@ private:
     Bridge* m_bridge;
 
     ReportFunction m_report;
+    EndFunction m_ended;
     std::unique_ptr<DuplicateStore> m_store;
     std::atomic<bool> m_abandoned{false};
     // Tells the scanner to stop at once: the search was abandoned or the

@@ -140,23 +140,19 @@ SearchOutcome RunSearch(const wxArrayString& roots, WorkerSamefold::DigestMode m
     SearchOutcome outcome;
     // Shared with the worker's report function, so it outlives the moment
     // the report signals it, whichever thread lets go last.
-    auto done = std::make_shared<std::promise<void>>();
-    std::future<void> finished = done->get_future();
-    std::uint64_t thread = 0;
+    auto ended = std::make_shared<std::promise<void>>();
+    std::future<void> threadEnded = ended->get_future();
     auto* worker = new WorkerSamefold(
         &bridge, roots, &database->Get(),
-        [&outcome, &bridge, &thread, done](const std::optional<wxString>& text) {
-            thread = platform::CurrentThreadId();
-            outcome.report = text;
+        [&outcome, &bridge](const SearchReport& report) {
+            outcome.report = report.result;
             outcome.bytesRead = bridge.worker->BytesRead();
-            done->set_value();
         },
-        mode);
+        [ended] { ended->set_value(); }, mode);
     bridge.worker = worker;
     if (worker->Create() != wxTHREAD_NO_ERROR || worker->Run() != wxTHREAD_NO_ERROR)
         return outcome;
-    finished.wait();
-    platform::WaitForThreadExit(thread, 5000);
+    threadEnded.wait();
     outcome.calls = bridge.Calls();
     outcome.rows = database->Rows();
     return outcome;

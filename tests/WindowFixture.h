@@ -126,20 +126,29 @@ protected:
                       }));
     }
 
-    // Runs a whole search of every volume and answers its "Result" box.
-    void SearchAndWait(const wxString& expectedReport = wxString())
+    // Pumps until the search's "Result" box appears, answers it and gives
+    // its text; empty when no box came.
+    wxString AnswerResult()
     {
-        StartSearchOfAllVolumes();
+        wxString text;
         bool reported = false;
         wxTEST_DIALOG(PumpUntil([&] { return reported; }, 20000),
                       ExpectDialog<wxMessageDialog>([&](wxMessageDialog* box) {
                           EXPECT_EQ("Result", box->GetTitle());
-                          if (!expectedReport.empty()) {
-                              EXPECT_EQ(expectedReport.ToStdString(), box->GetMessage().ToStdString());
-                          }
+                          text = box->GetMessage();
                           reported = true;
                       }, wxID_OK));
-        EXPECT_TRUE(reported);
+        EXPECT_TRUE(reported) << "no Result box";
+        return text;
+    }
+
+    // Runs a whole search of every volume and answers its "Result" box.
+    void SearchAndWait(const std::string& expectedReport = std::string())
+    {
+        StartSearchOfAllVolumes();
+        const wxString text = AnswerResult();
+        if (!expectedReport.empty())
+            EXPECT_EQ(expectedReport, text.ToStdString());
         Pump(20);
     }
 
@@ -153,6 +162,12 @@ protected:
     TempDir m_programDir;
     TempDir m_volumes;
     WindowsSamefold* m_window = nullptr;
+};
+
+// The same window over a program folder without pictures or help page.
+class WindowWithoutDataTest : public WindowTest {
+protected:
+    bool WithProgramData() const override { return false; }
 };
 
 inline std::string Report(int groups, int grouped)

@@ -22,7 +22,7 @@ std::vector<HelpDialog*> HelpWindows()
 wxStaticBitmap* Logo(wxWindow* dialog)
 {
     for (wxWindow* child : dialog->GetChildren())
-        if (auto* bitmap = wxDynamicCast(child, wxStaticBitmap))
+        if (auto* bitmap = dynamic_cast<wxStaticBitmap*>(child))
             return bitmap;
     return nullptr;
 }
@@ -66,12 +66,7 @@ TEST_F(WindowTest, AboutBoxShowsLogoNameAndLink)
     EXPECT_FALSE(AboutSamefold::LoadPicture("SamefoldLogo.png").IsOk());
 }
 
-class WindowWithoutDataDialogsTest : public WindowTest {
-protected:
-    bool WithProgramData() const override { return false; }
-};
-
-TEST_F(WindowWithoutDataDialogsTest, HelpWithoutItsPageOpensEmptyAndQuietly)
+TEST_F(WindowWithoutDataTest, HelpWithoutItsPageOpensEmptyAndQuietly)
 {
     Command(ID_SHOW_HELP);
     Pump(100);
@@ -83,7 +78,7 @@ TEST_F(WindowWithoutDataDialogsTest, HelpWithoutItsPageOpensEmptyAndQuietly)
     Pump(50);
 }
 
-TEST_F(WindowWithoutDataDialogsTest, AboutWithoutTheLogoKeepsAnEmptySpace)
+TEST_F(WindowWithoutDataTest, AboutWithoutTheLogoKeepsAnEmptySpace)
 {
     wxTEST_DIALOG(Command(ID_SHOW_ABOUT), ExpectDialog<AboutSamefold>([](AboutSamefold* about) {
                       wxStaticBitmap* logo = Logo(about);

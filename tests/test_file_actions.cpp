@@ -44,9 +44,9 @@ protected:
         wxWindowList& children = Find<wxWindow>(ID_DETAILS_PANEL)->GetChildren();
         std::vector<wxStaticText*> texts;
         for (wxWindow* child : children)
-            if (auto* text = wxDynamicCast(child, wxStaticText))
+            if (auto* text = dynamic_cast<wxStaticText*>(child))
                 texts.push_back(text);
-        return texts.at(3 + index)->GetLabel();
+        return texts.at(3 + index)->GetLabelText();
     }
 
     // Makes the files `names` in folder `folder` all equal; returns paths.
@@ -123,6 +123,19 @@ TEST_F(FileActionsTest, DetailsShowWhatTheSearchRecorded)
     EXPECT_EQ("...", DetailText(1));
     EXPECT_EQ("...", DetailText(2));
     EXPECT_TRUE(Find<wxStaticBitmap>(wxID_STATIC) != nullptr);
+}
+
+// Linux names are free text: no extension, ampersands.
+TEST_F(FileActionsTest, DetailsAndBrowserTakeAnyNameAsItIs)
+{
+    const auto paths = Copies("n", {"README", "R&D notes.txt"}, "same");
+    Copies("m", {"R&D notes.txt"}, "same");
+    SearchAndWait(Report(1, 3));
+    for (const wxString& path : paths) {
+        Select(path);
+        EXPECT_EQ(path, DetailText(0));
+        EXPECT_EQ(path, Find<wxGenericDirCtrl>(ID_DIRCTRL)->GetPath()) << "the browser moves to the file itself";
+    }
 }
 
 TEST_F(FileActionsTest, DeleteFileRemovesOneFileAndEmptyGroups)

@@ -14,9 +14,23 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
+
+const int kToolsWithPictures[] = {ID_TOOL_START, ID_TOOL_PAUSE, ID_TOOL_STOP, ID_TOOL_OPEN, ID_TOOL_DELETE,
+                                  ID_TOOL_DELETE_COPIES, ID_TOOL_HELP};
+
+// A tool picture that was drawn, not the fully transparent stand-in.
+bool ShowsAPicture(const wxBitmap& bitmap)
+{
+    const wxImage image = bitmap.ConvertToImage();
+    if (!image.IsOk() || !image.HasAlpha())
+        return image.IsOk();
+    const unsigned char* alpha = image.GetAlpha();
+    return std::any_of(alpha, alpha + image.GetWidth() * image.GetHeight(), [](unsigned char a) { return a != 0; });
+}
 
 std::vector<std::string> MenuLabels(const wxMenu* menu)
 {
@@ -56,8 +70,8 @@ TEST_F(WindowTest, FreshWindowHasItsMenusToolsAndIdleState)
     EXPECT_FALSE(Tree()->IsShown());
     EXPECT_FALSE(Find<wxTextCtrl>(ID_LOG_TEXT)->IsShown());
     EXPECT_EQ("", m_window->GetStatusBar()->GetStatusText(0));
-    for (int id : {ID_TOOL_START, ID_TOOL_HELP})
-        EXPECT_TRUE(tools->FindById(id)->GetNormalBitmap().IsOk());
+    for (int id : kToolsWithPictures)
+        EXPECT_TRUE(ShowsAPicture(tools->FindById(id)->GetNormalBitmap())) << id;
 }
 
 TEST_F(WindowTest, LoadPictureKnowsOnlyItsOwnNamesInTheirOwnCase)
@@ -107,11 +121,14 @@ TEST_F(WindowTest, StartsWithAFreshDatabaseInTheProgramFolder)
         old.Open(dbPath);
         old.ExecuteUpdate("INSERT INTO fstat VALUES (NULL, 'h', '/old/path', 0, '...', '1')");
     }
+    // Started from elsewhere: the program folder is found by its full path,
+    // and the user's working folder is left alone.
     const wxString elsewhere = wxGetCwd();
     wxSetWorkingDirectory("/");
     OpenWindow();
-    EXPECT_EQ(m_programDir.Path(), wxGetCwd()) << "the program folder becomes the working folder";
+    EXPECT_EQ("/", wxGetCwd());
     EXPECT_EQ(0, m_window->GetDatabase()->ExecuteScalar("SELECT count(*) FROM fstat"));
+    EXPECT_TRUE(WindowsSamefold::LoadPicture("toolbarico/start.png").IsOk());
     wxSetWorkingDirectory(elsewhere);
 }
 
@@ -126,15 +143,12 @@ TEST_F(WindowTest, DatabaseThatCannotBeOpenedShowsTheMessageAndEndsTheWindow)
     wxTEST_DIALOG(OpenWindow(), ExpectMessage("Sorry, but programm can't loadded. We have problem with database. May "
                                               "be this programm already running.",
                                               "Message", wxOK));
-    EXPECT_FALSE(m_window->DatabaseOpened());
+    // The window may already have been deleted: it is only looked at while
+    // the toolkit still lists it.
+    EXPECT_FALSE(WindowAlive() && m_window->DatabaseOpened());
     EXPECT_TRUE(PumpUntil([this] { return !WindowAlive(); }));
     wxRmdir(dbPath);
 }
-
-class WindowWithoutDataTest : public WindowTest {
-protected:
-    bool WithProgramData() const override { return false; }
-};
 
 TEST_F(WindowWithoutDataTest, MissingPicturesLeaveSevenLabelledToolsAndNoBox)
 {
@@ -146,7 +160,31 @@ TEST_F(WindowWithoutDataTest, MissingPicturesLeaveSevenLabelledToolsAndNoBox)
             ++labelled;
     }
     EXPECT_EQ(7, labelled);
+    for (int id : kToolsWithPictures)
+        EXPECT_FALSE(ShowsAPicture(tools->FindById(id)->GetNormalBitmap())) << id;
     Pump(50);
+}
+
+TEST_F(WindowWithoutDataTest, InstalledLayoutReadsShareAndKeepsTheStoreInTheCache)
+{
+    Command(ID_QUIT);
+    ASSERT_TRUE(PumpUntil([this] { return WindowGone(); }));
+    // bin/ beside share/samefold/, as a package lays them out; bin/ is
+    // writable, but an installed program's folder is never the store.
+    const wxString bin = m_programDir.Dir("bin");
+    CopyProgramData(m_programDir.Dir("share/samefold"));
+    const wxString cache = m_programDir.Path() + "/cache";
+    setenv("XDG_CACHE_HOME", cache.fn_str(), 1);
+    WindowsSamefold::SetProgramDirectory(bin);
+    OpenWindow();
+    unsetenv("XDG_CACHE_HOME");
+
+    const wxToolBar* tools = m_window->GetToolBar();
+    for (int id : kToolsWithPictures)
+        EXPECT_TRUE(ShowsAPicture(tools->FindById(id)->GetNormalBitmap())) << id;
+    EXPECT_TRUE(wxFileExists(cache + "/samefold/cfconfig.db"));
+    EXPECT_FALSE(wxFileExists(bin + "/cfconfig.db"));
+    EXPECT_FALSE(wxFileExists(bin + "/.samefold.lock"));
 }
 
 // ---------------------------------------------------------------------------
@@ -165,8 +203,9 @@ public:
     wxString Executable() const { return m_dir.Path() + "/samefold"; }
     wxString Folder() const { return m_dir.Path(); }
 
-    // Starts it, optionally as an unprivileged user; returns the process id.
-    pid_t Start(bool unprivileged = false) const
+    // Starts it, optionally as an unprivileged user whose HOME is `home`;
+    // returns the process id.
+    pid_t Start(bool unprivileged = false, const wxString& home = "/nonexistent") const
     {
         const std::string program = Executable().ToStdString();
         // The display's key file is the test user's; the other user gets a copy.
@@ -179,6 +218,8 @@ public:
         if (child == 0) {
             if (unprivileged) {
                 setenv("XAUTHORITY", key.c_str(), 1);
+                setenv("HOME", home.fn_str(), 1);
+                unsetenv("XDG_CACHE_HOME");
                 if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
                     _exit(3);
             }
@@ -262,20 +303,36 @@ TEST(Program, SecondCopyEndsAtOnceAndLeavesTheFirstCopysDatabase)
     WaitFor(first, 5000);
 }
 
-TEST(Program, UnwritableProgramFolderShowsTheDatabaseMessageAndNoSearch)
+TEST(Program, UnwritableProgramFolderPutsTheStoreInTheUsersCacheElseShowsTheDatabaseMessage)
 {
-    InstalledCopy copy;
-    const pid_t child = copy.Start(true);
-    // The message box waits for the user; the main window never appears.
-    std::vector<wxSize> windows;
-    for (int i = 0; i < 250 && windows.empty(); ++i) {
-        windows = VisibleWindowSizes();
-        wxMilliSleep(20);
+    // As nobody, who cannot write the program folder: with a home folder the
+    // store goes to its cache, without one nowhere is writable.
+    struct Case {
+        bool withHome;
+        bool mainWindow;
+    };
+    for (const Case& c : {Case{true, true}, Case{false, false}}) {
+        InstalledCopy copy;
+        TempDir home;
+        chown(home.Path().fn_str(), 65534, 65534);
+        const pid_t child = copy.Start(true, c.withHome ? home.Path() : wxString("/nonexistent"));
+        std::vector<wxSize> windows;
+        for (int i = 0; i < 250 && windows.empty(); ++i) {
+            windows = VisibleWindowSizes();
+            wxMilliSleep(20);
+        }
+        ASSERT_EQ(1u, windows.size()) << c.withHome;
+        EXPECT_EQ(c.mainWindow, windows[0].GetWidth() >= 700) << "the 800 x 600 window, not the message box";
+        EXPECT_EQ(-1000, WaitFor(child, 10)) << "it waits for the user";
+        EXPECT_FALSE(wxFileExists(copy.Folder() + "/cfconfig.db"));
+        const wxString cache = home.Path() + "/.cache/samefold";
+        EXPECT_EQ(c.withHome, wxFileExists(cache + "/cfconfig.db"));
+        if (c.withHome) {
+            struct stat st;
+            ASSERT_EQ(0, stat(cache.fn_str(), &st));
+            EXPECT_EQ(0700u, st.st_mode & 07777);
+        }
+        kill(child, SIGTERM);
+        WaitFor(child, 5000);
     }
-    ASSERT_EQ(1u, windows.size());
-    EXPECT_LT(windows[0].GetWidth(), 700) << "a message box, not the 800 x 600 window";
-    EXPECT_EQ(-1000, WaitFor(child, 10));
-    EXPECT_FALSE(wxFileExists(copy.Folder() + "/cfconfig.db"));
-    kill(child, SIGTERM);
-    WaitFor(child, 5000);
 }

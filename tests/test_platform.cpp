@@ -5,10 +5,16 @@
 #include <gtest/gtest.h>
 #include <wx/init.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
-#include <unistd.h>
+#include <functional>
+#include <sstream>
 
 namespace {
 
@@ -124,4 +130,171 @@ TEST(Files, TheRootFolderIsListedFromTheEmptyPath)
     EXPECT_TRUE(sawEtc);
     for (const platform::DirEntry& dir : listing.dirs)
         EXPECT_NE("proc", dir.text) << "another file system below / is not entered";
+}
+
+// ---------------------------------------------------------------------------
+// Where the data files and the store are found. Real folders; an unwritable
+// one is made with chmod, and since root writes anywhere, the cases run as
+// an unprivileged user (nobody) in a child process when the test runs as root.
+
+namespace {
+
+std::string Shell(const char* command)
+{
+    return std::system(command) == 0 ? "" : std::string("failed: ") + command;
+}
+
+// Permission bits in octal, as ls and chmod write them.
+std::string ModeOf(const std::string& path)
+{
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0)
+        return "missing";
+    char text[8];
+    std::snprintf(text, sizeof text, "%o", static_cast<unsigned>(st.st_mode & 07777));
+    return text;
+}
+
+// Runs `body` with the privileges of an ordinary user and hands back its text.
+std::string AsOrdinaryUser(const std::function<std::string()>& body)
+{
+    if (geteuid() != 0)
+        return body();
+    int channel[2];
+    if (pipe(channel) != 0)
+        return "no pipe";
+    const pid_t child = fork();
+    if (child == 0) {
+        close(channel[0]);
+        std::string text = "could not become nobody";
+        if (setgid(65534) == 0 && setuid(65534) == 0)
+            text = body();
+        if (write(channel[1], text.data(), text.size()) < 0)
+            _exit(2);
+        _exit(0);
+    }
+    close(channel[1]);
+    std::string text;
+    char buffer[512];
+    for (ssize_t n; (n = read(channel[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(n));
+    close(channel[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return text;
+}
+
+}  // namespace
+
+TEST(Locations, DataFilesBesideTheProgramElseInTheInstalledShareFolder)
+{
+    wxInitializer init;
+    char pattern[] = "/tmp/samefold-data-XXXXXX";
+    const std::string root = mkdtemp(pattern);
+    struct Case {
+        const char* layout;  // folders made below the root
+        const char* program;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"build/toolbarico share/samefold", "build", "build"},
+        {"portable/htfile", "portable", "portable"},
+        {"usr/bin usr/share/samefold", "usr/bin", "usr/share/samefold"},
+        {"bare", "bare", "bare"},
+    };
+    for (const Case& c : cases) {
+        const std::string base = root + "/" + c.program + "-case";
+        std::istringstream folders(c.layout);
+        for (std::string folder; folders >> folder;)
+            std::filesystem::create_directories(base + "/" + folder);
+        EXPECT_EQ(base + "/" + c.expected, platform::DataDirectory(base + "/" + c.program).ToStdString()) << c.layout;
+    }
+    std::filesystem::remove_all(root);
+}
+
+TEST(Locations, StoreBesideAWritableProgramElseInThePrivateCacheFolder)
+{
+    // Each case names its program folder's mode, whether the data files are
+    // read from the program folder, XDG_CACHE_HOME and HOME ("-" unset; a
+    // relative one is ignored), and where the store should go ("none" when
+    // nowhere is writable).
+    struct Case {
+        const char* name;
+        int programMode;
+        bool dataBeside;
+        const char* xdg;
+        const char* home;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"writable build folder", 0755, true, "xdg", "home", "program"},
+        {"read-only program folder", 0555, true, "-", "home", "home/.cache/samefold"},
+        {"XDG_CACHE_HOME honoured", 0555, true, "xdg", "home", "xdg/samefold"},
+        {"relative XDG_CACHE_HOME ignored", 0555, true, "relative", "home", "home/.cache/samefold"},
+        {"installed layout never uses its own folder", 0755, false, "-", "home", "home/.cache/samefold"},
+        {"nothing writable", 0555, true, "locked-xdg", "locked-home", "none"},
+        {"cache folder under a file", 0555, true, "-", "file", "none"},
+        {"loose cache folder made private", 0555, true, "loose", "home", "loose/samefold"},
+    };
+    const std::string report = AsOrdinaryUser([&] {
+        wxInitializer init;
+        std::string lines;
+        for (const Case& c : cases) {
+            char pattern[] = "/tmp/samefold-store-XXXXXX";
+            const std::string root = mkdtemp(pattern);
+            const std::string program = root + "/program";
+            lines += Shell(("mkdir -p " + root + "/program " + root + "/home " + root + "/xdg " + root +
+                          "/locked-xdg " + root + "/locked-home " + root + "/loose/samefold && touch " + root +
+                          "/file && chmod 0755 " + root + "/loose/samefold && chmod 0555 " + root +
+                          "/locked-xdg " + root + "/locked-home")
+                             .c_str());
+            chmod(program.c_str(), static_cast<mode_t>(c.programMode));
+            const auto place = [&](const char* value) {
+                return std::string(value) == "relative" ? std::string("relative") : root + "/" + value;
+            };
+            std::string(c.xdg) == "-" ? unsetenv("XDG_CACHE_HOME") : setenv("XDG_CACHE_HOME", place(c.xdg).c_str(), 1);
+            setenv("HOME", place(c.home).c_str(), 1);
+
+            wxString folder;
+            const bool found = platform::StoreDirectory(program, c.dataBeside ? wxString(program) : root + "/share",
+                                                        folder);
+            std::string where = found ? folder.ToStdString() : "none";
+            if (where.rfind(root + "/", 0) == 0)
+                where = where.substr(root.size() + 1);
+            lines += std::string(c.name) + ": " + where;
+            // A cache folder is this user's alone, whether made now or found.
+            if (found && where != "program")
+                lines += " mode " + ModeOf(folder.ToStdString());
+            lines += "\n";
+            Shell(("chmod -R u+w " + root + " && rm -rf " + root).c_str());
+        }
+        return lines;
+    });
+
+    std::string expected;
+    for (const Case& c : cases) {
+        const std::string where = c.expected;
+        expected += std::string(c.name) + ": " + where;
+        if (where != "program" && where != "none")
+            expected += " mode 700";
+        expected += "\n";
+    }
+    EXPECT_EQ(expected, report);
+}
+
+TEST(Locations, AFolderOfAnotherUserIsNotTheStoreEvenWhenWritable)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to give a folder to another user";
+    wxInitializer init;
+    char pattern[] = "/tmp/samefold-owner-XXXXXX";
+    const std::string root = mkdtemp(pattern);
+    chown(root.c_str(), 65534, 65534);
+    chmod(root.c_str(), 0777);
+    setenv("XDG_CACHE_HOME", (root + "/cache").c_str(), 1);
+    wxString folder;
+    ASSERT_TRUE(platform::StoreDirectory(root, root, folder));
+    EXPECT_EQ(root + "/cache/samefold", folder.ToStdString());
+    unsetenv("XDG_CACHE_HOME");
+    std::filesystem::remove_all(root);
 }

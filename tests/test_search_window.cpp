@@ -2,17 +2,20 @@
 // the live tree and the "Result" box.
 #include "WindowFixture.h"
 
+#include "results/ResultTree.h"
+
 #include <wx/checklst.h>
 #include <wx/imaglist.h>
 #include <wx/sizer.h>
 
 namespace {
 
-// Many files in one folder keep a search busy long enough to act on it.
-void ManyFiles(const TempDir& dir, const wxString& folder, int count)
+// Many files in one folder keep a search busy long enough to act on it; they
+// hold `contents` different contents.
+void ManyFiles(const TempDir& dir, const wxString& folder, int count, int contents = 50)
 {
     for (int i = 0; i < count; ++i)
-        dir.File(wxString::Format("%s/f%04d", folder, i), std::to_string(i % 50));
+        dir.File(wxString::Format("%s/f%05d", folder, i), std::to_string(i % contents));
 }
 
 }  // namespace
@@ -88,12 +91,7 @@ TEST_F(WindowTest, VolumeListNumbersAroundAnUnusableVolume)
     EXPECT_EQ("1: " + m_volumes.Path() + "/elsewhere, Other Volume", items[0]);
     EXPECT_EQ("3: " + second + ", Other Volume", items[1]);
     // Only the volume checked is walked.
-    bool reported = false;
-    wxTEST_DIALOG(PumpUntil([&] { return reported; }),
-                  ExpectDialog<wxMessageDialog>([&](wxMessageDialog* box) {
-                      EXPECT_EQ(Report(1, 2), box->GetMessage().ToStdString());
-                      reported = true;
-                  }, wxID_OK));
+    EXPECT_EQ(Report(1, 2), AnswerResult().ToStdString());
     const std::vector<std::string> lines = TreeLines();
     ASSERT_EQ(3u, lines.size());
     for (int i : {1, 2})
@@ -128,13 +126,7 @@ TEST_F(WindowTest, PauseStartStopFollowTheEnableTable)
 
     Command(ID_STOP_SEARCH);
     EXPECT_EQ("spT", SearchCommands());
-    bool reported = false;
-    wxTEST_DIALOG(PumpUntil([&] { return reported; }),
-                  ExpectDialog<wxMessageDialog>([&](wxMessageDialog* box) {
-                      EXPECT_EQ("Result", box->GetTitle());
-                      reported = true;
-                  }, wxID_OK));
-    EXPECT_TRUE(reported);
+    AnswerResult();
     EXPECT_EQ("Spt", SearchCommands());
 }
 
@@ -148,14 +140,8 @@ TEST_F(WindowTest, StopWhilePausedStillEndsTheSearch)
     Command(ID_PAUSE_SEARCH);
     Pump(300);
     Command(ID_STOP_SEARCH);
-    bool reported = false;
-    wxTEST_DIALOG(PumpUntil([&] { return reported; }),
-                  ExpectDialog<wxMessageDialog>([&](wxMessageDialog* box) {
-                      // The folder being walked is finished, nothing deeper.
-                      EXPECT_EQ(Report(50, 3000), box->GetMessage().ToStdString());
-                      reported = true;
-                  }, wxID_OK));
-    EXPECT_TRUE(reported);
+    // The folder being walked is finished, nothing deeper.
+    EXPECT_EQ(Report(50, 3000), AnswerResult().ToStdString());
     EXPECT_EQ("Spt", SearchCommands());
 }
 
@@ -180,22 +166,94 @@ TEST_F(WindowTest, SecondSearchStartsFromAnEmptyTreeAndReusesGroupOne)
     EXPECT_EQ(1, std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l[0] != ' '; }));
 }
 
-class ClosingTest : public WindowTest, public ::testing::WithParamInterface<int> {};
+// Where the search stands when the user closes the window.
+enum class ClosingPoint { Running, Paused, Stopping, DuringReport };
 
-// 0: running, 1: paused, 2: stopping, 3: waiting for its "Result" box.
+TEST_F(WindowTest, VolumeDialogOpensOverTheWindowWhereverItIs)
+{
+    for (const wxPoint& place : {wxPoint(40, 30), wxPoint(400, 300)}) {
+        m_window->Move(place);
+        Pump(50);
+        const wxRect frame = m_window->GetRect();
+        wxTEST_DIALOG(Command(ID_START_SEARCH), ExpectDialog<SelectDisksDialog>([&](SelectDisksDialog* dialog) {
+                          const wxPoint centre = dialog->GetRect().GetPosition() + dialog->GetSize() / 2;
+                          const wxPoint frameCentre = frame.GetPosition() + frame.GetSize() / 2;
+                          EXPECT_LE(std::abs(centre.x - frameCentre.x), 2) << place.x;
+                          EXPECT_LE(std::abs(centre.y - frameCentre.y), 2) << place.y;
+                          dialog->ProcessWindowEvent(*MakeButtonEvent(dialog, ID_BUTTON_CANCEL));
+                      }));
+    }
+}
+
+TEST_F(WindowTest, StartRightAfterTheReportIsNotLost)
+{
+    m_volumes.File("x1", "pair");
+    m_volumes.File("x2", "pair");
+    StartSearchOfAllVolumes();
+    AnswerResult();
+    // The worker's thread may still be winding up: the Start waits for it
+    // rather than being dropped, then the new search runs to its report.
+    bool asked = false;
+    wxString report;
+    wxTEST_DIALOG(Command(ID_START_SEARCH); PumpUntil([&] { return !report.empty(); }, 10000),
+                  ExpectDialog<SelectDisksDialog>([&](SelectDisksDialog* dialog) {
+                      asked = true;
+                      dialog->ProcessWindowEvent(*MakeButtonEvent(dialog, ID_BUTTON_SELECT_ALL));
+                      dialog->ProcessWindowEvent(*MakeButtonEvent(dialog, ID_BUTTON_START));
+                  }),
+                  ExpectDialog<wxMessageDialog>([&](wxMessageDialog* box) { report = box->GetMessage(); }, wxID_OK));
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(Report(1, 2), report.ToStdString());
+}
+
+TEST_F(WindowTest, GroupNumbersOfAnEarlierSearchAreForgotten)
+{
+    ResultTree results(Tree(), 0);
+    results.AddNewGroup(m_volumes.Path(), "a", 1, m_volumes.Path() + "/b");
+    ASSERT_EQ(3u, TreeLines().size());
+    results.Clear();
+    results.AddToGroup(m_volumes.Path(), "c", 1);
+    EXPECT_TRUE(TreeLines().empty()) << "no file lands under a deleted group";
+}
+
+class ClosingTest : public WindowTest, public ::testing::WithParamInterface<ClosingPoint> {};
+
+// Enough groups that the worker is still adding to the tree when the window
+// goes: a Bridge call in flight must not touch the window after it is gone.
 TEST_P(ClosingTest, ClosingDuringASearchEndsPromptly)
 {
-    ManyFiles(m_volumes, "big", GetParam() == 3 ? 3 : 3000);
+    const ClosingPoint point = GetParam();
+    ManyFiles(m_volumes, "big", point == ClosingPoint::DuringReport ? 30 : 8000, 4000);
     StartSearchOfAllVolumes();
-    if (GetParam() == 1)
+    switch (point) {
+    case ClosingPoint::Running:
+        Pump(30);
+        Command(ID_QUIT);
+        break;
+    case ClosingPoint::Paused:
+        Pump(30);
         Command(ID_PAUSE_SEARCH);
-    if (GetParam() == 2)
+        Command(ID_QUIT);
+        break;
+    case ClosingPoint::Stopping:
         Command(ID_STOP_SEARCH);
-    if (GetParam() == 3)
-        wxMilliSleep(300);  // the small search ends and waits for its box, unseen
-    Command(ID_QUIT);
+        Command(ID_QUIT);
+        break;
+    case ClosingPoint::DuringReport: {
+        bool closed = false;
+        wxTEST_DIALOG(PumpUntil([&] { return closed; }, 20000),
+                      ExpectDialog<wxMessageDialog>([&](wxMessageDialog*) {
+                          Command(ID_QUIT);
+                          closed = true;
+                      }, wxID_OK));
+        break;
+    }
+    }
+    EXPECT_FALSE(WindowAlive() && m_window->IsShown()) << "hidden at once";
     EXPECT_TRUE(PumpUntil([this] { return !WindowAlive(); }, 3000));
     Pump(100);
 }
 
-INSTANTIATE_TEST_SUITE_P(States, ClosingTest, ::testing::Values(0, 1, 2, 3));
+INSTANTIATE_TEST_SUITE_P(States, ClosingTest,
+                         ::testing::Values(ClosingPoint::Running, ClosingPoint::Paused, ClosingPoint::Stopping,
+                                           ClosingPoint::DuringReport));

@@ -211,23 +211,19 @@ TEST_P(WorkerTest, StopInsideAFolderFinishesItsFilesAndGoesNoDeeper)
     };
     ScratchDatabase database;
     StoppingBridge bridge;
-    auto done = std::make_shared<std::promise<void>>();
-    std::future<void> finished = done->get_future();
+    auto ended = std::make_shared<std::promise<void>>();
+    std::future<void> threadEnded = ended->get_future();
     std::optional<wxString> report;
-    std::uint64_t thread = 0;
     wxArrayString roots;
     roots.Add(root);
     roots.Add(second);
-    auto* worker = new WorkerSamefold(&bridge, roots, &database.Get(), [&report, &thread, done](const std::optional<wxString>& text) {
-        thread = platform::CurrentThreadId();
-        report = text;
-        done->set_value();
-    }, GetParam());
+    auto* worker = new WorkerSamefold(
+        &bridge, roots, &database.Get(), [&report](const SearchReport& outcome) { report = outcome.result; },
+        [ended] { ended->set_value(); }, GetParam());
     bridge.worker = worker;
     ASSERT_EQ(wxTHREAD_NO_ERROR, worker->Create());
     ASSERT_EQ(wxTHREAD_NO_ERROR, worker->Run());
-    finished.wait();
-    platform::WaitForThreadExit(thread, 5000);
+    threadEnded.wait();
     const std::vector<std::string> calls = bridge.Calls();
     EXPECT_EQ(40, Count(calls, "scan " + root.ToStdString() + "/f"));
     EXPECT_FALSE(Has(calls, "scan " + root.ToStdString() + "/sub"));

@@ -1,4 +1,5 @@
-// Command and window identifiers shared by the main window and the dialogs.
+// Command and window identifiers and the search states, shared by the main
+// window and the dialogs.
 #pragma once
 
 constexpr int ID_LOG_TEXT = 10001;

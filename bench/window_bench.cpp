@@ -1,0 +1,123 @@
+// Runs one search of a folder from the real main window, as a user would, and
+// measures how well the window keeps up:
+//   samefold-window-bench DIR
+// prints `start_to_result=S longest_stall_ms=M ticks=N`. The stall is the
+// longest time the event loop went without running a 10 ms probe timer
+// beyond its period, between Start and the "Result" box. Needs a display
+// (run it under xvfb-run).
+#include "common/Identifiers.h"
+#include "dialogs/SelectDisksDialog.h"
+#include "mainwindow/WindowsSamefold.h"
+
+#include <wx/app.h>
+#include <wx/checklst.h>
+#include <wx/filename.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
+#include <wx/stopwatch.h>
+#include <wx/timer.h>
+#include <wx/utils.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+
+namespace {
+
+constexpr int kProbeMilliseconds = 10;
+
+class BenchApp : public wxApp, public wxModalDialogHook {
+public:
+    bool OnInit() override
+    {
+        if (argc != 2) {
+            std::fprintf(stderr, "usage: samefold-window-bench DIR\n");
+            return false;
+        }
+        wxString root = argv[1];
+        while (root.length() > 1 && root.EndsWith("/"))
+            root.RemoveLast();
+        if (!wxDirExists(root)) {
+            std::fprintf(stderr, "not a folder: %s\n", static_cast<const char*>(root.utf8_str()));
+            return false;
+        }
+        m_programDir = wxFileName::CreateTempFileName("samefold-window-bench");
+        wxRemoveFile(m_programDir);
+        wxMkdir(m_programDir);
+        const wxString table = m_programDir + "/mountinfo";
+        std::ofstream(table.fn_str()) << "100 1 0:77 / " << root.utf8_str() << " rw - tmpfs tmpfs rw\n";
+        SelectDisksDialog::SetMountTable(table);
+        WindowsSamefold::SetProgramDirectory(m_programDir);
+        wxLog::SetActiveTarget(new wxLogStderr);
+
+        m_window = new WindowsSamefold(nullptr, wxID_ANY, "Samefold", wxDefaultPosition, wxSize(1000, 700),
+                                       wxDEFAULT_FRAME_STYLE);
+        m_window->Show(true);
+        Register();
+        m_probe.Bind(wxEVT_TIMER, &BenchApp::OnProbe, this);
+        CallAfter([this] {
+            wxCommandEvent start(wxEVT_MENU, ID_START_SEARCH);
+            m_window->GetEventHandler()->ProcessEvent(start);
+        });
+        return true;
+    }
+
+    int OnExit() override
+    {
+        Unregister();
+        wxFileName::Rmdir(m_programDir, wxPATH_RMDIR_RECURSIVE);
+        return wxApp::OnExit();
+    }
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        if (auto* disks = dynamic_cast<SelectDisksDialog*>(dialog)) {
+            auto* list = wxDynamicCast(disks->FindWindow(ID_LISTBOX_VOLUMES), wxCheckListBox);
+            for (unsigned i = 0; i < list->GetCount(); ++i)
+                list->Check(i, true);
+            wxCommandEvent press(wxEVT_BUTTON, ID_BUTTON_START);
+            press.SetEventObject(disks->FindWindow(ID_BUTTON_START));
+            disks->ProcessWindowEvent(press);
+            m_watch.Start();
+            m_lastTick = 0;
+            m_probe.Start(kProbeMilliseconds);
+            return wxID_OK;
+        }
+        auto* box = dynamic_cast<wxMessageDialog*>(dialog);
+        if (box && box->GetTitle() == "Result") {
+            const long elapsed = m_watch.Time();
+            m_probe.Stop();
+            std::printf("%s\n", static_cast<const char*>(box->GetMessage().utf8_str()));
+            std::printf("start_to_result=%.3f longest_stall_ms=%ld ticks=%ld\n", elapsed / 1000.0, m_longestStall,
+                        m_ticks);
+            std::fflush(stdout);
+            CallAfter([this] { m_window->Close(true); });
+            return wxID_OK;
+        }
+        std::fprintf(stderr, "unexpected box: %s\n", static_cast<const char*>(dialog->GetTitle().utf8_str()));
+        return wxID_CANCEL;
+    }
+    void Exit(wxDialog*) override {}
+
+private:
+    void OnProbe(wxTimerEvent&)
+    {
+        const long now = m_watch.Time();
+        m_longestStall = std::max(m_longestStall, now - m_lastTick - kProbeMilliseconds);
+        m_lastTick = now;
+        ++m_ticks;
+    }
+
+    wxString m_programDir;
+    WindowsSamefold* m_window = nullptr;
+    wxTimer m_probe;
+    wxStopWatch m_watch;
+    long m_lastTick = 0;
+    long m_longestStall = 0;
+    long m_ticks = 0;
+};
+
+}  // namespace
+
+wxIMPLEMENT_APP(BenchApp);
