@@ -226,14 +226,29 @@ wxString ExecutableDirectory()
     }
 }
 
+wxString PathSeparator()
+{
+    return "\\";
+}
+
+// "*.*" matches every name on Windows, names without a dot included.
 wxString AllFilesFilter()
 {
     return "All files (*.*)|*.*";
 }
 
-wxString PathSeparator()
+// A Windows program's data files and its store both live beside it: the
+// portable folder is the installation. When that folder cannot be written
+// (a copy under Program Files), opening the store says so.
+wxString DataDirectory(const wxString& programDirectory)
 {
-    return "\\";
+    return programDirectory;
+}
+
+bool StoreDirectory(const wxString& programDirectory, const wxString&, wxString& directory)
+{
+    directory = programDirectory;
+    return true;
 }
 
 InstanceLock::~InstanceLock()
@@ -612,18 +627,6 @@ std::vector<wxString> OpenCommandArguments(const wxString& command, const wxStri
     for (wxString& argument : arguments)
         argument.Replace(marker, path);
     return arguments;
-}
-
-// A Windows program's data files and its store both live beside it.
-wxString DataDirectory(const wxString& programDirectory)
-{
-    return programDirectory;
-}
-
-bool StoreDirectory(const wxString& programDirectory, const wxString&, wxString& directory)
-{
-    directory = programDirectory;
-    return true;
 }
 
 }  // namespace platform

@@ -16,14 +16,20 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# Every Wine program of one prefix shares one desktop, made by the first of
+# them: if that one had no display, the window tests could not make windows.
+# So the prefix is made and all tests run under the same Xvfb.
+run_under_display() {
+  xvfb-run -a -s "-screen 0 1280x1024x24" "$@"
+}
+
 start=$(seconds)
 # Made once here rather than by the first test, whose time limit it would eat.
-wineboot --init >/dev/null 2>&1 || true
-wineserver -w
+run_under_display sh -c 'wineboot --init >/dev/null 2>&1; wineserver -w' || true
 echo "test-windows: Wine prefix made in $(( $(seconds) - start )) s"
 
 start=$(seconds)
 status=0
-ctest --test-dir build-windows --output-on-failure -j2 || status=$?
+run_under_display ctest --test-dir build-windows --output-on-failure -j2 || status=$?
 echo "test-windows: tests under Wine in $(( $(seconds) - start )) s"
 exit $status
