@@ -1,7 +1,9 @@
 #include "GuiTestSupport.h"
 
 #include <wx/app.h>
+#include <wx/image.h>
 #include <wx/log.h>
+#include <wx/modalhook.h>
 #include <wx/stopwatch.h>
 #include <wx/utils.h>
 
@@ -38,4 +40,51 @@ void CopyProgramData(const wxString& to)
     fs::copy(from / "toolbarico", target / "toolbarico", fs::copy_options::recursive);
     fs::copy(from / "htfile", target / "htfile", fs::copy_options::recursive);
     fs::copy(from / "samefoldlogo.png", target / "samefoldlogo.png");
+}
+
+namespace {
+
+class TestApp : public wxApp {
+public:
+    bool OnInit() override
+    {
+        wxImage::AddHandler(new wxPNGHandler);
+        wxImage::AddHandler(new wxXPMHandler);
+        return true;
+    }
+};
+
+// Catches any modal dialog shown outside an expectation of a test.
+class FailingHook : public wxModalDialogHook {
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        ADD_FAILURE() << "unexpected modal dialog: " << dialog->GetTitle().ToStdString();
+        return wxID_CANCEL;
+    }
+    void Exit(wxDialog*) override {}
+};
+
+}  // namespace
+
+wxIMPLEMENT_APP_NO_MAIN(TestApp);
+
+int RunWindowTests(int argc, char** argv)
+{
+    wxApp::SetInstance(new TestApp);
+    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit())
+        return 1;
+    // An assertion would open a box and hang under Xvfb.
+    wxSetAssertHandler([](const wxString& file, int line, const wxString& func, const wxString& cond,
+                          const wxString& msg) {
+        ADD_FAILURE() << "wx assertion " << cond.ToStdString() << " " << msg.ToStdString() << " in "
+                      << func.ToStdString() << " at " << file.ToStdString() << ":" << line;
+    });
+    FailingHook fallback;
+    fallback.Register();
+    const int result = RUN_ALL_TESTS();
+    fallback.Unregister();
+    wxTheApp->OnExit();
+    wxEntryCleanup();
+    return result;
 }

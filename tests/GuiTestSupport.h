@@ -81,3 +81,8 @@ void Pump(int milliseconds = 50);
 
 // A copy of the program's data files in a folder of the test's own.
 void CopyProgramData(const wxString& to);
+
+// The body of a window test program: a real application object, an
+// assertion handler and a hook that fails any modal dialog no test expected,
+// then every test. Returns the tests' exit status.
+int RunWindowTests(int argc, char** argv);

@@ -1,10 +1,6 @@
 // Runs the window tests inside a real application object under Xvfb.
 #include "GuiTestSupport.h"
 
-#include <wx/app.h>
-#include <wx/image.h>
-#include <wx/modalhook.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,27 +10,6 @@
 #include <string>
 
 namespace {
-
-class TestApp : public wxApp {
-public:
-    bool OnInit() override
-    {
-        wxImage::AddHandler(new wxPNGHandler);
-        wxImage::AddHandler(new wxXPMHandler);
-        return true;
-    }
-};
-
-// Catches any modal dialog shown outside an expectation of a test.
-class FailingHook : public wxModalDialogHook {
-protected:
-    int Enter(wxDialog* dialog) override
-    {
-        ADD_FAILURE() << "unexpected modal dialog: " << dialog->GetTitle().ToStdString();
-        return wxID_CANCEL;
-    }
-    void Exit(wxDialog*) override {}
-};
 
 // A fake application for .doc files, found the way the desktop finds any
 // application: a desktop file in the user's data folder. It writes the
@@ -60,27 +35,11 @@ std::string RegisterFakeApplication()
 
 }  // namespace
 
-wxIMPLEMENT_APP_NO_MAIN(TestApp);
-
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
     const std::string xdgHome = RegisterFakeApplication();
-    wxApp::SetInstance(new TestApp);
-    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit())
-        return 1;
-    // An assertion would open a box and hang under Xvfb.
-    wxSetAssertHandler([](const wxString& file, int line, const wxString& func, const wxString& cond,
-                          const wxString& msg) {
-        ADD_FAILURE() << "wx assertion " << cond.ToStdString() << " " << msg.ToStdString() << " in "
-                      << func.ToStdString() << " at " << file.ToStdString() << ":" << line;
-    });
-    FailingHook fallback;
-    fallback.Register();
-    const int result = RUN_ALL_TESTS();
-    fallback.Unregister();
-    wxTheApp->OnExit();
-    wxEntryCleanup();
+    const int result = RunWindowTests(argc, argv);
     std::error_code ignored;
     std::filesystem::remove_all(xdgHome, ignored);
     return result;
