@@ -60,7 +60,7 @@ void WindowsSamefold::BeginSearch()
                 CallAfter([this, report, self] { ShowReport(report, self); });
             });
         },
-        [this] { m_queue->Post([this] { OnSearchThreadEnded(); }); });
+        [this, search = ++m_searchNumber] { m_queue->Post([this, search] { OnSearchThreadEnded(search); }); });
     m_link = link;
 
     WorkerSamefold* worker = new WorkerSamefold(link.get(), m_selectDisksDialog->GetChosenVolumes(), m_database,
@@ -147,8 +147,13 @@ void WindowsSamefold::ShowReport(const SearchReport& report, const std::shared_p
         link->Release();
 }
 
-void WindowsSamefold::OnSearchThreadEnded()
+void WindowsSamefold::OnSearchThreadEnded(unsigned search)
 {
+    // The notice of a search whose successor has already begun (Start came
+    // after its thread had ended, before this notice was applied) concerns
+    // a link that is gone; the current one must stay until its own end.
+    if (search != m_searchNumber)
+        return;
     m_link.reset();
     if (m_startWhenEnded) {
         m_startWhenEnded = false;

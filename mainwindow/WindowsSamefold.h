@@ -85,7 +85,7 @@ private:
     void StopWorkerForClose();
     void ApplySearchFinished();
     void ShowReport(const SearchReport& report, const std::shared_ptr<SearchLink>& link);
-    void OnSearchThreadEnded();
+    void OnSearchThreadEnded(unsigned search);
 
     // Details panel and file actions (GUI thread).
     void OnTreeSelChanged(wxTreeEvent& event);
@@ -125,6 +125,8 @@ private:
     // starts and left alone until that thread has ended; called on the
     // worker thread from AddNewGroup.
     std::function<wxString(const wxString& path, int group)> m_findOtherMember;
+    // Counts the searches begun, so that the end of each is told apart.
+    unsigned m_searchNumber = 0;
     // Start was asked for while the previous search's thread was still
     // winding up: the new search begins when it has ended.
     bool m_startWhenEnded = false;
