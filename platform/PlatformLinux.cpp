@@ -83,7 +83,7 @@ bool IsDirectory(const std::string& path)
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// The base directory specification ignores a relative XDG_CACHE_HOME; with no
+// The XDG base directory rules ignore a relative XDG_CACHE_HOME; with no
 // HOME either, the password database names the home folder.
 std::string CacheHome()
 {
