@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -110,20 +111,49 @@ struct DirEntry {
     wxString text;
 };
 
-struct DirListing {
-    DirListing() = default;
-    ~DirListing();
-    DirListing(const DirListing&) = delete;
-    DirListing& operator=(const DirListing&) = delete;
+// A listed directory, kept open so that its files are examined and opened
+// by name without walking the whole path again. Shared by the files found in
+// it until the last of them has been read; closed when the last owner goes.
+class Folder {
+public:
+    Folder(std::intptr_t handle, std::string path) : m_handle(handle), m_path(std::move(path)) {}
+    ~Folder();
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
 
+    std::intptr_t Handle() const { return m_handle; }
+    // In file-system bytes, as it was listed.
+    const std::string& Path() const { return m_path; }
+
+private:
+    std::intptr_t m_handle;
+    std::string m_path;
+};
+
+struct DirListing {
     std::vector<DirEntry> files;   // regular files, in listing order
     std::vector<DirEntry> dirs;    // directories on `device`, in listing order
     std::vector<std::string> unnamed;  // entries whose name has no faithful text form
-    // The listed directory stays open so its files are opened by name
-    // without walking the whole path again.
-    int handle = -1;
-    std::string path;
+    std::shared_ptr<const Folder> folder;
+    // The listed folder's own identity; all zero where the system gives none.
+    FileId id;
 };
+
+// What the search needs to know of a file before it reads any of it.
+struct FileFacts {
+    std::uint64_t size = 0;
+    FileId id;
+    // Names the file has in its file system (hard links); 1 for most files.
+    std::uint32_t links = 1;
+    bool hasCreated = false;
+    // As OpenFile::CreationTime.
+    std::int64_t created = 0;
+};
+
+// Looks at the file `name` of a listed folder without following a final link.
+// False when it is not a regular file, or not one this process may read.
+// On Linux this costs one call and leaves the file unopened.
+bool ExamineIn(const Folder& folder, const std::string& name, FileFacts& facts);
 
 // Lists `directory` (a path in file-system bytes). Hidden entries, links and
 // special files are left out, and so are directories on another device than
@@ -150,8 +180,18 @@ public:
     // anything but a regular file. A path longer than the system's limit is
     // still opened.
     bool Open(const std::string& path);
-    // The same for a file of a listed directory, by its name.
-    bool OpenIn(const DirListing& directory, const std::string& name);
+    // The same for a file of a listed folder, by its name.
+    bool OpenIn(const Folder& folder, const std::string& name);
+    // Opens the file that ExamineIn described as `facts`, for reading: false
+    // when it is not there or, where the check is cheap, not the same file.
+    // On Linux the facts are taken as they are, which spares a call per
+    // file; whoever reads must then treat a short read, or a byte past the
+    // expected size, as a file that changed (as it must anyway).
+    bool OpenExamined(const Folder& folder, const std::string& name, const FileFacts& facts);
+    // Reads up to `size` bytes in a single call where the system allows;
+    // -1 on error. Fewer bytes mean the end of the file was reached, or the
+    // file is not what it was.
+    long ReadOnce(void* buffer, std::size_t size);
     void Close();
     bool IsOpen() const { return m_fd >= 0; }
 
@@ -163,6 +203,7 @@ public:
 
     std::uint64_t Size() const { return m_size; }
     FileId Id() const { return m_id; }
+    std::uint32_t Links() const { return m_links; }
     // Birth time where the file system records it, else the status change
     // time; seconds since the epoch. False when neither is known.
     bool CreationTime(std::int64_t& seconds) const;
@@ -173,6 +214,7 @@ private:
     int m_fd = -1;
     std::uint64_t m_size = 0;
     FileId m_id;
+    std::uint32_t m_links = 1;
     std::int64_t m_created = 0;
     bool m_hasCreated = false;
 };

@@ -395,18 +395,16 @@ bool IsUtf8(const std::string& bytes)
 
 }  // namespace
 
-DirListing::~DirListing()
+Folder::~Folder()
 {
-    if (handle >= 0)
-        close(handle);
+    if (m_handle >= 0)
+        close(static_cast<int>(m_handle));
 }
 
 bool ListDirectory(const std::string& directory, std::uint64_t device, DirListing& listing)
 {
-    if (listing.handle >= 0)
-        close(listing.handle);
-    listing.handle = -1;
-    listing.path = directory;
+    listing.folder.reset();
+    listing.id = FileId();
     listing.files.clear();
     listing.dirs.clear();
     listing.unnamed.clear();
@@ -415,7 +413,10 @@ bool ListDirectory(const std::string& directory, std::uint64_t device, DirListin
     const int dirFd = OpenAnyLength(directory.empty() ? "/" : directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0)
         return false;
-    listing.handle = fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
+    listing.folder = std::make_shared<const Folder>(fcntl(dirFd, F_DUPFD_CLOEXEC, 0), directory);
+    struct stat self;
+    if (fstat(dirFd, &self) == 0)
+        listing.id = FileId{static_cast<std::uint64_t>(self.st_dev), static_cast<std::uint64_t>(self.st_ino)};
     DIR* dir = fdopendir(dirFd);
     if (!dir) {
         close(dirFd);
@@ -473,11 +474,98 @@ bool OpenFile::Open(const std::string& path)
     return Opened();
 }
 
-bool OpenFile::OpenIn(const DirListing& directory, const std::string& name)
+bool OpenFile::OpenIn(const Folder& folder, const std::string& name)
 {
     Close();
-    m_fd = directory.handle >= 0 ? openat(directory.handle, name.c_str(), kOpenFlags) : -1;
+    m_fd = folder.Handle() >= 0 ? openat(static_cast<int>(folder.Handle()), name.c_str(), kOpenFlags) : -1;
     return Opened();
+}
+
+namespace {
+
+constexpr unsigned kFactsMask = STATX_TYPE | STATX_MODE | STATX_UID | STATX_GID | STATX_NLINK | STATX_SIZE |
+                                STATX_INO | STATX_BTIME | STATX_CTIME;
+
+void FillFacts(const struct statx& stx, FileFacts& facts)
+{
+    facts.size = stx.stx_size;
+    facts.id.device = makedev(stx.stx_dev_major, stx.stx_dev_minor);
+    facts.id.inode = stx.stx_ino;
+    facts.links = stx.stx_nlink;
+    facts.hasCreated = true;
+    if (stx.stx_mask & STATX_BTIME)
+        facts.created = stx.stx_btime.tv_sec;
+    else if (stx.stx_mask & STATX_CTIME)
+        facts.created = stx.stx_ctime.tv_sec;
+    else
+        facts.hasCreated = false;
+}
+
+bool InGroup(gid_t group)
+{
+    // The supplementary groups of a process do not change while it runs.
+    static const std::vector<gid_t> groups = [] {
+        std::vector<gid_t> list(static_cast<std::size_t>(std::max(0, getgroups(0, nullptr))));
+        const int count = getgroups(static_cast<int>(list.size()), list.data());
+        list.resize(static_cast<std::size_t>(std::max(0, count)));
+        return list;
+    }();
+    return group == getegid() || std::find(groups.begin(), groups.end(), group) != groups.end();
+}
+
+// Whether open() would grant reading, decided from the mode bits as the
+// kernel does when no access list is involved. Only a "no" is confirmed
+// with the kernel, since an access list may grant more than the bits say;
+// one that denies more is met later, when the file fails to open, and the
+// search then treats it as unreadable.
+bool MayRead(int dirFd, const char* name, const struct statx& stx)
+{
+    if (stx.stx_mode & S_IROTH)
+        return true;
+    const uid_t user = geteuid();
+    const bool allowed = user == 0 || (stx.stx_uid == user   ? (stx.stx_mode & S_IRUSR) != 0
+                                       : InGroup(stx.stx_gid) ? (stx.stx_mode & S_IRGRP) != 0
+                                                              : false);
+    return allowed || faccessat(dirFd, name, R_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+}  // namespace
+
+bool ExamineIn(const Folder& folder, const std::string& name, FileFacts& facts)
+{
+    const int dirFd = static_cast<int>(folder.Handle());
+    struct statx stx;
+    if (dirFd < 0 || statx(dirFd, name.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kFactsMask, &stx) != 0)
+        return false;
+    if (!S_ISREG(stx.stx_mode) || !MayRead(dirFd, name.c_str(), stx)) {
+        errno = S_ISREG(stx.stx_mode) ? EACCES : EINVAL;
+        return false;
+    }
+    FillFacts(stx, facts);
+    return true;
+}
+
+bool OpenFile::OpenExamined(const Folder& folder, const std::string& name, const FileFacts& facts)
+{
+    Close();
+    m_fd = folder.Handle() >= 0 ? openat(static_cast<int>(folder.Handle()), name.c_str(), kOpenFlags) : -1;
+    if (m_fd < 0)
+        return false;
+    m_size = facts.size;
+    m_id = facts.id;
+    m_links = facts.links;
+    m_hasCreated = facts.hasCreated;
+    m_created = facts.created;
+    return true;
+}
+
+long OpenFile::ReadOnce(void* buffer, std::size_t size)
+{
+    for (;;) {
+        const ssize_t n = read(m_fd, buffer, size);
+        if (n >= 0 || errno != EINTR)
+            return static_cast<long>(n);
+    }
 }
 
 bool OpenFile::Opened()
@@ -485,22 +573,18 @@ bool OpenFile::Opened()
     if (m_fd < 0)
         return false;
     struct statx stx;
-    if (statx(m_fd, "", AT_EMPTY_PATH, STATX_TYPE | STATX_SIZE | STATX_INO | STATX_BTIME | STATX_CTIME, &stx) != 0 ||
-        !S_ISREG(stx.stx_mode)) {
+    if (statx(m_fd, "", AT_EMPTY_PATH, kFactsMask, &stx) != 0 || !S_ISREG(stx.stx_mode)) {
         Close();
         errno = EINVAL;
         return false;
     }
-    m_size = stx.stx_size;
-    m_id.device = makedev(stx.stx_dev_major, stx.stx_dev_minor);
-    m_id.inode = stx.stx_ino;
-    m_hasCreated = true;
-    if (stx.stx_mask & STATX_BTIME)
-        m_created = stx.stx_btime.tv_sec;
-    else if (stx.stx_mask & STATX_CTIME)
-        m_created = stx.stx_ctime.tv_sec;
-    else
-        m_hasCreated = false;
+    FileFacts facts;
+    FillFacts(stx, facts);
+    m_size = facts.size;
+    m_id = facts.id;
+    m_links = facts.links;
+    m_hasCreated = facts.hasCreated;
+    m_created = facts.created;
     return true;
 }
 

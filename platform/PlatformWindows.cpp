@@ -375,18 +375,17 @@ bool DirectoryDevice(const std::string& directory, std::uint64_t& device)
     return true;
 }
 
-DirListing::~DirListing()
+Folder::~Folder()
 {
-    if (handle >= 0)
-        CloseHandle(ToHandle(handle));
+    if (m_handle >= 0)
+        CloseHandle(ToHandle(static_cast<int>(m_handle)));
 }
 
 bool ListDirectory(const std::string& directory, std::uint64_t, DirListing& listing)
 {
-    if (listing.handle >= 0)
-        CloseHandle(ToHandle(listing.handle));
-    listing.handle = -1;
-    listing.path = WithoutTrailingSeparator(directory);
+    listing.folder.reset();
+    listing.id = FileId();
+    const std::string path = WithoutTrailingSeparator(directory);
     listing.files.clear();
     listing.dirs.clear();
     listing.unnamed.clear();
@@ -395,15 +394,18 @@ bool ListDirectory(const std::string& directory, std::uint64_t, DirListing& list
     // delete sharing, so neither it nor a folder above it can be renamed or
     // replaced by a junction in the meantime: the files opened by name are
     // those of this listing.
-    const HANDLE folder = CreateFileW(SystemPath(listing.path).c_str(), FILE_LIST_DIRECTORY,
+    const HANDLE folder = CreateFileW(SystemPath(path).c_str(), FILE_LIST_DIRECTORY,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                       FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (folder == INVALID_HANDLE_VALUE)
         return false;
-    listing.handle = FromHandle(folder);
+    listing.folder = std::make_shared<const Folder>(FromHandle(folder), path);
+    BY_HANDLE_FILE_INFORMATION self;
+    if (GetFileInformationByHandle(folder, &self))
+        listing.id = IdOf(self);
 
     WIN32_FIND_DATAW found;
-    const std::wstring pattern = SystemPath(listing.path + "\\*");
+    const std::wstring pattern = SystemPath(path + "\\*");
     const HANDLE search =
         FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
     if (search == INVALID_HANDLE_VALUE)
@@ -463,9 +465,33 @@ bool OpenFile::Open(const std::string& path)
     return Opened();
 }
 
-bool OpenFile::OpenIn(const DirListing& directory, const std::string& name)
+bool OpenFile::OpenIn(const Folder& folder, const std::string& name)
 {
-    return Open(directory.path + "\\" + name);
+    return Open(folder.Path() + "\\" + name);
+}
+
+bool OpenFile::OpenExamined(const Folder& folder, const std::string& name, const FileFacts& facts)
+{
+    return OpenIn(folder, name) && Id() == facts.id && Size() == facts.size;
+}
+
+long OpenFile::ReadOnce(void* buffer, std::size_t size)
+{
+    return Read(buffer, size);
+}
+
+// Windows keeps a file's facts in the file itself, so it is opened here. A
+// file another program holds without sharing fails here, as it would later.
+bool ExamineIn(const Folder& folder, const std::string& name, FileFacts& facts)
+{
+    OpenFile file;
+    if (!file.OpenIn(folder, name))
+        return false;
+    facts.size = file.Size();
+    facts.id = file.Id();
+    facts.links = file.Links();
+    facts.hasCreated = file.CreationTime(facts.created);
+    return true;
 }
 
 bool OpenFile::Opened()
@@ -484,6 +510,7 @@ bool OpenFile::Opened()
     }
     m_size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
     m_id = IdOf(info);
+    m_links = info.nNumberOfLinks;
     // The file system's own creation time, in 100 ns steps since 1601.
     const std::uint64_t ticks =
         (static_cast<std::uint64_t>(info.ftCreationTime.dwHighDateTime) << 32) | info.ftCreationTime.dwLowDateTime;

@@ -86,6 +86,39 @@ ContentClassifier::ContentClassifier(PauseGate& gate, SearchCounters& counters, 
 
 ContentClassifier::~ContentClassifier() = default;
 
+void ContentClassifier::Run(DigestMode mode)
+{
+    std::uint64_t lastEntry = 0;
+    std::uint32_t folder = 0;
+    while (FoundFile* found = m_queue.WaitUnclassified()) {
+        m_gate.Pass();
+        if (Halted())
+            return;
+        m_waited = false;
+        if (mode == DigestMode::Plain) {
+            Digest(*found);
+        } else {
+            if (found->folder != lastEntry) {
+                lastEntry = found->folder;
+                folder = AddFolder(found->where->Path());
+            }
+            Classify(folder, *found);
+        }
+        found->where.reset();
+        m_queue.MarkReady(found, m_waited);
+    }
+}
+
+bool ContentClassifier::OpenFound(const FoundFile& found, platform::OpenFile& file)
+{
+    platform::FileFacts facts;
+    facts.size = found.size;
+    facts.id = found.id;
+    facts.hasCreated = found.hasCreated;
+    facts.created = found.created;
+    return found.where && file.OpenExamined(*found.where, found.nameBytes, facts);
+}
+
 std::uint32_t ContentClassifier::AddFolder(const std::string& bytes)
 {
     m_folders.push_back(bytes);
@@ -147,7 +180,7 @@ bool ContentClassifier::ReadPrefix(platform::OpenFile& file, std::uint64_t size,
     }
     const std::size_t wanted = size <= kPrefixSize ? static_cast<std::size_t>(size) : kPrefixSize;
     head.resize(wanted + 1);
-    const long n = file.Read(&head[0], size <= kPrefixSize ? wanted + 1 : wanted);
+    const long n = size <= kPrefixSize ? file.ReadOnce(&head[0], wanted + 1) : file.Read(&head[0], wanted);
     if (n > 0)
         m_counters.bytesRead += static_cast<std::uint64_t>(n);
     if (n != static_cast<long>(wanted))
@@ -178,15 +211,13 @@ void ContentClassifier::Join(std::uint32_t classId, FoundFile& found, const std:
     found.digest = group.digest;
 }
 
-void ContentClassifier::Classify(platform::OpenFile& file, std::uint32_t folder, const std::string& name,
-                                 FoundFile& found)
+void ContentClassifier::Classify(std::uint32_t folder, FoundFile& found)
 {
-    m_waited = false;
     found.content = FoundFile::Content::Alone;
-    const std::uint64_t size = file.Size();
+    const std::uint64_t size = found.size;
     auto [sized, firstOfSize] = m_bySize.try_emplace(size);
     if (firstOfSize) {
-        sized->second.alone = Remember(found.sequence, folder, name);
+        sized->second.alone = Remember(found.sequence, folder, found.nameBytes);
         return;
     }
     if (!sized->second.indexed) {
@@ -194,12 +225,14 @@ void ContentClassifier::Classify(platform::OpenFile& file, std::uint32_t folder,
         IndexFirstOfSize(sized->second.alone, size);
     }
 
+    // An empty file has no bytes to read: it is not even opened.
+    platform::OpenFile file;
     std::string head;
-    if (Halted() || !ReadPrefix(file, size, head))
+    if (Halted() || (size > 0 && !OpenFound(found, file)) || !ReadPrefix(file, size, head))
         return;
     const Key key{size, QuickHash::Of(reinterpret_cast<const unsigned char*>(head.data()), head.size())};
     auto [prefixed, fresh] = m_byPrefix.try_emplace(key);
-    const FileRef self = Remember(found.sequence, folder, name);
+    const FileRef self = Remember(found.sequence, folder, found.nameBytes);
     if (fresh) {
         prefixed->second.firstClass = NewClass(self);
         return;
@@ -436,14 +469,14 @@ ContentClassifier::Comparison ContentClassifier::Compare(std::uint32_t classId, 
     return Comparison::Equal;
 }
 
-void ContentClassifier::Digest(platform::OpenFile& file, FoundFile& found)
+void ContentClassifier::Digest(FoundFile& found)
 {
-    m_waited = false;
     found.content = FoundFile::Content::Digested;
     found.digest = std::make_shared<DigestSlot>();
-    const std::uint64_t size = file.Size();
+    const std::uint64_t size = found.size;
     std::string hex;
-    if (MayRead(size, found)) {
+    platform::OpenFile file;
+    if (MayRead(size, found) && OpenFound(found, file)) {
         Md5 md5;
         std::uint64_t offset = 0;
         bool ok = true;

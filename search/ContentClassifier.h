@@ -1,5 +1,5 @@
 // Decides, file by file in walk order, which earlier file (if any) holds the
-// same bytes. Runs on the scanner thread.
+// same bytes. Runs on a thread of its own, the classifier.
 //
 // Files are indexed in three steps, each a hash map, so that every file costs
 // amortised constant time whatever the sizes are:
@@ -16,6 +16,7 @@
 
 #include "platform/Platform.h"
 #include "search/ClassHasher.h"
+#include "search/DigestMode.h"
 #include "search/FoundFile.h"
 #include "search/PauseGate.h"
 #include "search/SearchCounters.h"
@@ -39,20 +40,16 @@ public:
                       const std::atomic<bool>& keepGoing, const std::atomic<bool>& halt);
     ~ContentClassifier();
 
-    // A folder holding files, by its file-system bytes; returns its number.
-    std::uint32_t AddFolder(const std::string& bytes);
-
-    // OnDemand: `file` has just been opened; `name` is its name in the
-    // folder `folder`. Writes the verdict into `found`.
-    void Classify(platform::OpenFile& file, std::uint32_t folder, const std::string& name, FoundFile& found);
-    // Plain: `file` has just been opened. Its MD5 into `found`, empty when it cannot be read whole.
-    void Digest(platform::OpenFile& file, FoundFile& found);
-
-    // True when the last Classify or Digest waited for the recorder to name
-    // the file; the recorder is then waiting for this file's verdict.
-    bool Waited() const { return m_waited; }
+    // Classifier thread: writes the verdict of every file of the queue, in
+    // walk order, until the walk is over or the queue is closed.
+    void Run(DigestMode mode);
 
 private:
+    // OnDemand: the verdict of `found`, listed in the folder numbered `folder`.
+    void Classify(std::uint32_t folder, FoundFile& found);
+    // Plain: its MD5 into `found`, empty when it cannot be read whole.
+    void Digest(FoundFile& found);
+
     struct FileRef {
         std::uint64_t sequence = 0;
         std::uint32_t folder = 0;
@@ -84,6 +81,11 @@ private:
     // (gone, changed size, read error); NewFailed: the same for the new file.
     enum class Comparison { Equal, Differ, MemberFailed, NewFailed, Stopped };
 
+    // A folder holding files, by its file-system bytes; returns its number.
+    std::uint32_t AddFolder(const std::string& bytes);
+    // Opens the file as the walk found it: false when it is gone or is
+    // another file now.
+    static bool OpenFound(const FoundFile& found, platform::OpenFile& file);
     FileRef Remember(std::uint64_t sequence, std::uint32_t folder, const std::string& name);
     std::string PathOf(const FileRef& ref) const;
     std::uint32_t NewClass(const FileRef& first);
@@ -111,6 +113,8 @@ private:
     WalkQueue& m_queue;
     const std::atomic<bool>& m_keepGoing;
     const std::atomic<bool>& m_halt;
+    // Set when the file in hand waited for the recorder to name it: the
+    // recorder then waits for this very verdict.
     bool m_waited = false;
 
     std::vector<std::string> m_folders;

@@ -12,16 +12,9 @@ wxString Shown(const wxString& directory)
 
 }  // namespace
 
-FileScanner::FileScanner(const wxArrayString& roots, DigestMode mode, const std::atomic<bool>& keepGoing,
-                         const std::atomic<bool>& halt, PauseGate& gate, SearchCounters& counters,
-                         ClassHasher& hasher, WalkQueue& out)
-    : m_roots(roots),
-      m_mode(mode),
-      m_keepGoing(keepGoing),
-      m_halt(halt),
-      m_gate(gate),
-      m_out(out),
-      m_classifier(gate, counters, hasher, out, keepGoing, halt)
+FileScanner::FileScanner(const wxArrayString& roots, const std::atomic<bool>& keepGoing,
+                         const std::atomic<bool>& halt, PauseGate& gate, WalkQueue& out)
+    : m_roots(roots), m_keepGoing(keepGoing), m_halt(halt), m_gate(gate), m_out(out)
 {
 }
 
@@ -79,37 +72,43 @@ bool FileScanner::ListAndHandleFiles(const Directory& directory, std::uint64_t d
                                      std::vector<platform::DirEntry>& subdirs)
 {
     m_gate.Pass();
+    if (!m_out.WaitForFolderRoom())
+        return false;
     platform::DirListing listing;
     if (!platform::ListDirectory(directory.bytes, device, listing)) {
         wxLogWarning(_("Cannot read the folder \"%s\"."), Shown(*directory.text));
         return false;
     }
+    const bool folderKnown = listing.id.inode != 0;
+    if (folderKnown && !m_seenFolders.insert(listing.id).second)
+        return false;
     // Names that are not valid UTF-8 are skipped, files and folders alike:
     // the program could not show them, nor act on them by their name.
     for (const std::string& name : listing.unnamed) {
         wxLogWarning(_("Skipped \"%s\" in \"%s\": its name is not valid UTF-8."),
                      wxString::From8BitData(name.c_str()), Shown(*directory.text));
     }
-    const std::uint32_t folderNumber = listing.files.empty() ? 0 : m_classifier.AddFolder(directory.bytes);
+    if (!listing.files.empty())
+        listing.folder = m_out.Counted(std::move(listing.folder));
     for (platform::DirEntry& entry : listing.files) {
         m_gate.Pass();
         if (Halted())
             return false;
-        HandleFile(directory, folderNumber, listing, entry);
+        HandleFile(directory, listing, folderKnown, entry);
     }
     subdirs = std::move(listing.dirs);
     return true;
 }
 
-void FileScanner::HandleFile(const Directory& directory, std::uint32_t folderNumber,
-                             const platform::DirListing& listing, platform::DirEntry& entry)
+void FileScanner::HandleFile(const Directory& directory, const platform::DirListing& listing, bool folderKnown,
+                             platform::DirEntry& entry)
 {
-    platform::OpenFile file;
-    if (!file.OpenIn(listing, entry.bytes)) {
+    platform::FileFacts facts;
+    if (!platform::ExamineIn(*listing.folder, entry.bytes, facts)) {
         wxLogWarning(_("Cannot open the file \"%s\"."), platform::JoinPath(*directory.text, entry.text));
         return;
     }
-    if (!m_seen.insert(file.Id()).second)
+    if ((facts.links > 1 || !folderKnown) && !m_seen.insert(facts.id).second)
         return;
 
     FoundFile handed;
@@ -117,14 +116,11 @@ void FileScanner::HandleFile(const Directory& directory, std::uint32_t folderNum
     handed.folder = m_folderEntries;
     handed.directory = directory.text;
     handed.name = std::move(entry.text);
-    handed.size = file.Size();
-    handed.hasCreated = file.CreationTime(handed.created);
-    FoundFile* found = m_out.Push(std::move(handed));
-    if (!found)
-        return;
-    if (m_mode == DigestMode::Plain)
-        m_classifier.Digest(file, *found);
-    else
-        m_classifier.Classify(file, folderNumber, entry.bytes, *found);
-    m_out.MarkReady(found, m_classifier.Waited());
+    handed.size = facts.size;
+    handed.hasCreated = facts.hasCreated;
+    handed.created = facts.created;
+    handed.where = listing.folder;
+    handed.nameBytes = std::move(entry.bytes);
+    handed.id = facts.id;
+    m_out.Push(std::move(handed));
 }

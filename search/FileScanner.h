@@ -1,20 +1,19 @@
-// The search in outline. Three threads share one search:
-//   - the scanner (FileScanner, this file) walks the roots depth-first, opens
-//     each file, hands it to the recorder at once through the WalkQueue, and
-//     then decides what earlier file holds the same bytes (ContentClassifier),
-//     reading only files that share a size and then a prefix with another;
+// The search in outline. Four threads share one search:
+//   - the walker (FileScanner, this file) lists the roots depth-first, looks
+//     at each file without opening it, and hands it on through the WalkQueue;
+//   - the classifier (ContentClassifier) takes the files in walk order and
+//     decides what earlier file holds the same bytes, reading only files that
+//     share a size and then a prefix with another;
 //   - the hasher (ClassHasher) computes one MD5 per class of identical files,
-//     from the bytes the scanner compared equal;
+//     from the bytes the classifier compared equal;
 //   - the recorder (WorkerSamefold) takes the files in walk order, names each
-//     in the status before the scanner reads a large one, writes the store
+//     in the status before the classifier reads a large one, writes the store
 //     and makes every Bridge call, so groups and calls come out exactly as a
 //     file-by-file search would make them.
-// All three wait at one PauseGate between pieces of work.
+// All of them wait at one PauseGate between pieces of work.
 #pragma once
 
 #include "platform/Platform.h"
-#include "search/ContentClassifier.h"
-#include "search/DigestMode.h"
 #include "search/PauseGate.h"
 #include "search/WalkQueue.h"
 
@@ -30,13 +29,12 @@
 
 class FileScanner {
 public:
-    // `keepGoing` is read on entering each directory and before large reads;
-    // `halt` at every file and piece read. None of the references is owned.
-    FileScanner(const wxArrayString& roots, DigestMode mode, const std::atomic<bool>& keepGoing,
-                const std::atomic<bool>& halt, PauseGate& gate, SearchCounters& counters, ClassHasher& hasher,
-                WalkQueue& out);
+    // `keepGoing` is read on entering each directory; `halt` at every file.
+    // None of the references is owned.
+    FileScanner(const wxArrayString& roots, const std::atomic<bool>& keepGoing, const std::atomic<bool>& halt,
+                PauseGate& gate, WalkQueue& out);
 
-    // Scanner thread: walks every root, then finishes the queue.
+    // Walker thread: walks every root, then finishes the queue.
     void Run();
 
 private:
@@ -47,20 +45,22 @@ private:
 
     void ScanRoot(const wxString& root);
     bool ListAndHandleFiles(const Directory& directory, std::uint64_t device, std::vector<platform::DirEntry>& subdirs);
-    void HandleFile(const Directory& directory, std::uint32_t folderNumber, const platform::DirListing& listing,
+    void HandleFile(const Directory& directory, const platform::DirListing& listing, bool folderKnown,
                     platform::DirEntry& entry);
     bool Halted() const { return m_halt; }
 
     wxArrayString m_roots;
-    DigestMode m_mode;
     const std::atomic<bool>& m_keepGoing;
     const std::atomic<bool>& m_halt;
     PauseGate& m_gate;
     WalkQueue& m_out;
-    ContentClassifier m_classifier;
     std::uint64_t m_nextSequence = 0;
     std::uint64_t m_folderEntries = 0;
-    // Files already seen in this search: a file reached again through a hard
-    // link or another mount is not recorded twice.
+    // Folders already listed in this search: one reached again (a bind
+    // mount, a root inside another root, a loop) is not walked twice. A file
+    // with one name can then only be met once, so only files with several
+    // names (hard links) are kept in `m_seen`, which spares the memory of
+    // one entry per file.
+    std::unordered_set<platform::FileId, platform::FileIdHash> m_seenFolders;
     std::unordered_set<platform::FileId, platform::FileIdHash> m_seen;
 };

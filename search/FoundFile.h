@@ -2,12 +2,14 @@
 // the scanner's verdict on its content.
 #pragma once
 
+#include "platform/Platform.h"
 #include "search/DigestSlot.h"
 
 #include <wx/string.h>
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 struct FoundFile {
     enum class Content : unsigned char {
@@ -37,6 +39,13 @@ struct FoundFile {
     std::uint64_t size = 0;
     bool hasCreated = false;
     std::int64_t created = 0;
+
+    // What the classifier needs to open the file, as the walk found it. It
+    // drops `where` once the verdict is written, so that the folder does not
+    // stay open while the file waits to be recorded.
+    std::shared_ptr<const platform::Folder> where;
+    std::string nameBytes;
+    platform::FileId id;
 
     // The verdict, written by the scanner before it marks the file ready.
     Content content = Content::Alone;

@@ -5,7 +5,7 @@ FoundFile* WalkQueue::Push(FoundFile&& file)
     std::unique_lock<std::mutex> lock(m_mutex);
     if (m_files.size() >= kCapacity) {
         m_producerWaitingForSpace = true;
-        if (m_consumerWaiting)
+        if (m_consumerWaiting || m_classifierWaiting)
             m_changed.notify_all();
         m_changed.wait(lock, [this] { return m_closed || m_files.size() < kCapacity; });
         m_producerWaitingForSpace = false;
@@ -13,7 +13,63 @@ FoundFile* WalkQueue::Push(FoundFile&& file)
     if (m_closed)
         return nullptr;
     m_files.push_back(std::move(file));
+    if (m_classifierWaiting && m_files.size() - m_ready >= kClassifyBatch)
+        m_changed.notify_all();
     return &m_files.back();
+}
+
+bool WalkQueue::WaitForFolderRoom()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (m_openFolders >= kMaxOpenFolders && !m_closed) {
+        m_walkerWaitingForFolders = true;
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return m_closed || m_openFolders < kMaxOpenFolders; });
+        m_walkerWaitingForFolders = false;
+    }
+    return !m_closed;
+}
+
+std::shared_ptr<const platform::Folder> WalkQueue::Counted(std::shared_ptr<const platform::Folder> folder)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_openFolders;
+    }
+    const platform::Folder* raw = folder.get();
+    return std::shared_ptr<const platform::Folder>(raw, [this, held = std::move(folder)](const platform::Folder*) mutable {
+        held.reset();
+        ReleaseFolder();
+    });
+}
+
+void WalkQueue::ReleaseFolder()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    --m_openFolders;
+    if (m_walkerWaitingForFolders)
+        m_changed.notify_all();
+}
+
+FoundFile* WalkQueue::WaitUnclassified()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    auto available = [this] { return m_closed || m_finished || m_files.size() > m_ready; };
+    while (!available()) {
+        // The walker may be held up (a slow folder, a full queue of folders):
+        // what it has pushed is taken after a short while even if no batch
+        // has gathered.
+        m_classifierWaiting = true;
+        if (m_producerWaitingForSpace || m_walkerWaitingForFolders)
+            m_changed.notify_all();
+        m_changed.wait_for(lock, std::chrono::milliseconds(2), available);
+        m_classifierWaiting = false;
+        if (m_files.size() > m_ready)
+            break;
+    }
+    if (m_closed || m_files.size() == m_ready)
+        return nullptr;
+    return &m_files[m_ready];
 }
 
 void WalkQueue::MarkReady(FoundFile*, bool urgent)

@@ -1,7 +1,10 @@
-// The files of a search in walk order, from the scanner thread (producer) to
-// the recorder thread (consumer). A file is handed over as soon as it is
-// opened and its verdict follows later, so that the recorder can name a file
-// in the status bar before the scanner reads a large file's bytes.
+// The files of a search in walk order, passed along three threads:
+//   - the walker pushes each file as soon as it has looked at it;
+//   - the classifier takes them in the same order and writes each verdict;
+//   - the recorder takes them from the front once their verdict is written.
+// A file is handed to the recorder before its verdict, so that the recorder
+// can name a file in the status bar before the classifier reads a large
+// file's bytes.
 #pragma once
 
 #include "search/FoundFile.h"
@@ -10,43 +13,60 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 
 class WalkQueue {
 public:
-    // Producer. The file stays where it is, for the producer to write its
-    // verdict into, until the consumer pops it after MarkReady. Waits while
+    // Walker. The file stays where it is, for the classifier to write its
+    // verdict into, until the recorder pops it after MarkReady. Waits while
     // the queue is full; null once the queue is closed.
     FoundFile* Push(FoundFile&& file);
-    // Producer, in the order of Push: the verdict of `file` is written.
-    // `urgent` when the consumer is known to wait for this very file.
-    void MarkReady(FoundFile* file, bool urgent);
-    // Producer: no more files will come.
+    // Walker: no more files will come.
     void Finish();
-    // Producer: waits until the consumer has announced `sequence` (made its
+    // Walker, before it opens a folder: waits while too many listed folders
+    // are still held open by files without a verdict; false once closed.
+    bool WaitForFolderRoom();
+    // Walker: `folder`, counted among the open folders until the last copy
+    // of the returned pointer goes.
+    std::shared_ptr<const platform::Folder> Counted(std::shared_ptr<const platform::Folder> folder);
+
+    // Classifier: the first file without a verdict, once there is one; null
+    // when every file has its verdict and the walk is over, or when closed.
+    FoundFile* WaitUnclassified();
+    // Classifier, in walk order: the verdict of `file` is written.
+    // `urgent` when the recorder is known to wait for this very file.
+    void MarkReady(FoundFile* file, bool urgent);
+    // Classifier: waits until the recorder has announced `sequence` (made its
     // ShowScanning call); false when the queue was closed first.
     bool WaitAnnounced(std::uint64_t sequence);
 
-    // Consumer: the first file, once it is ready or once the producer waits
+    // Recorder: the first file, once it is ready or once the classifier waits
     // for its announcement; null when `limit` passed first or the queue is
     // over (then `over` is set: finished and empty, or closed).
     FoundFile* WaitFront(std::chrono::milliseconds limit, bool& over);
     void Announce(std::uint64_t sequence);
-    // Consumer: true once the first file is ready; false after `limit` or
+    // Recorder: true once the first file is ready; false after `limit` or
     // when the queue is closed.
     bool WaitFrontReady(std::chrono::milliseconds limit);
     void Pop();
 
-    // Any thread: both ends stop waiting and give up.
+    // Any thread: every side stops waiting and gives up.
     void Close();
     bool Closed() const;
 
 private:
     static constexpr std::size_t kCapacity = 4096;
-    // A thread switch per file would cost more than the file: the consumer
-    // is woken when a batch has gathered, when the producer needs it, or
-    // looks again after a short while on its own.
+    // Folders stay open only while files found in them wait for a verdict;
+    // far below the usual limit of 1024 open files per process.
+    static constexpr int kMaxOpenFolders = 256;
+    // A thread switch per file would cost more than the file: a waiting
+    // thread is woken when a batch has gathered, when another side needs it,
+    // or looks again after a short while on its own.
     static constexpr std::size_t kWakeBatch = 256;
+    static constexpr std::size_t kClassifyBatch = 32;
+
+    void ReleaseFolder();
 
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
@@ -54,8 +74,11 @@ private:
     // Files at the front whose verdict is written; they are always a prefix.
     std::size_t m_ready = 0;
     bool m_consumerWaiting = false;
+    bool m_classifierWaiting = false;
     bool m_producerWaitingForSpace = false;
-    // Sequence + 1 of the file the producer waits to see announced; 0: none.
+    bool m_walkerWaitingForFolders = false;
+    int m_openFolders = 0;
+    // Sequence + 1 of the file the classifier waits to see announced; 0: none.
     std::uint64_t m_producerWaitingFor = 0;
     // Sequence + 1 of the last file announced; 0: none.
     std::uint64_t m_announced = 0;

@@ -50,7 +50,9 @@ WorkerSamefold::WorkerSamefold(Bridge* bridge, const wxArrayString& roots, wxSQL
       m_ended(std::move(ended)),
       m_store(new DuplicateStore(database)),
       m_hasher(m_gate, m_counters),
-      m_scanner(roots, mode, m_keepGoing, m_halt, m_gate, m_counters, m_hasher, m_queue)
+      m_scanner(roots, m_keepGoing, m_halt, m_gate, m_queue),
+      m_classifier(m_gate, m_counters, m_hasher, m_queue, m_keepGoing, m_halt),
+      m_mode(mode)
 {
     m_store->ClearFiles();
     m_keepGoing = true;
@@ -116,7 +118,8 @@ wxThread::ExitCode WorkerSamefold::Entry()
     // Both helper threads are joined on every path out of here, whatever
     // went wrong.
     std::thread hasher([this, halt] { Guarded("hashing", halt, [this] { m_hasher.Run(); }); });
-    std::thread scanner([this, halt] { Guarded("reading", halt, [this] { m_scanner.Run(); }); });
+    std::thread classifier([this, halt] { Guarded("reading", halt, [this] { m_classifier.Run(m_mode); }); });
+    std::thread scanner([this, halt] { Guarded("walking", halt, [this] { m_scanner.Run(); }); });
     try {
         RecordAll();
     } catch (const Halted&) {
@@ -133,6 +136,7 @@ wxThread::ExitCode WorkerSamefold::Entry()
     }
     Halt();
     scanner.join();
+    classifier.join();
     hasher.join();
     return 0;
 }

@@ -6,6 +6,7 @@
 
 #include "search/Bridge.h"
 #include "search/ClassHasher.h"
+#include "search/ContentClassifier.h"
 #include "search/DigestMode.h"
 #include "search/FileScanner.h"
 #include "search/PauseGate.h"
@@ -111,6 +112,8 @@ private:
     WalkQueue m_queue;
     ClassHasher m_hasher;
     FileScanner m_scanner;
+    ContentClassifier m_classifier;
+    DigestMode m_mode;
     // Recorder thread only, from here on.
     wxString m_storeFailure;
     std::uint64_t m_folder = 0;

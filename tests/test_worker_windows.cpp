@@ -123,5 +123,5 @@ TEST_F(WindowsSearchTest, ADriveRootWithoutSeparatorGivesOneBackslash)
     ASSERT_FALSE(listing.dirs.empty());
     for (const platform::DirEntry& entry : listing.dirs)
         EXPECT_FALSE(platform::JoinPath("C:", entry.text).StartsWith("C:\\\\")) << entry.text;
-    EXPECT_EQ("C:", wxString::FromUTF8(listing.path.c_str()));
+    EXPECT_EQ("C:", wxString::FromUTF8(listing.folder->Path().c_str()));
 }
