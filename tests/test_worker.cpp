@@ -199,6 +199,24 @@ TEST_P(WorkerTest, AFolderChosenTwiceRecordsEachFileOnce)
     EXPECT_FALSE(Has(outcome.calls, "new "));
 }
 
+// Only files with several names are remembered to catch a second visit;
+// a file with one name is met again only through a folder met again, and
+// no folder is listed twice.
+TEST_P(WorkerTest, AFolderReachedAgainThroughABindMountIsListedOnce)
+{
+    const wxString root = m_dir.Dir("root");
+    m_dir.File("root/one", "same");
+    m_dir.File("root/two", "same");
+    const wxString mountPoint = m_dir.Dir("root/sub/again");
+    if (mount(root.fn_str(), mountPoint.fn_str(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "bind mounts need CAP_SYS_ADMIN";
+    const SearchOutcome outcome = Search(root);
+    umount2(mountPoint.fn_str(), MNT_DETACH);
+    EXPECT_EQ(2u, outcome.rows.size());
+    EXPECT_EQ(1, Count(outcome.calls, "new "));
+    EXPECT_EQ(0, Count(outcome.calls, "add "));
+}
+
 TEST_P(WorkerTest, AwkwardNamesAreStoredUnchanged)
 {
     const wxString root = m_dir.Dir("root");
