@@ -42,6 +42,7 @@ void OpenFile::TakeFrom(OpenFile& other)
     m_id = other.m_id;
     m_created = other.m_created;
     m_hasCreated = other.m_hasCreated;
+    m_links = other.m_links;
     other.m_fd = -1;
 }
 
@@ -60,6 +61,15 @@ bool SameContent(const wxString& first, const wxString& second)
             return true;
         if (std::memcmp(bufferA.data(), bufferB.data(), static_cast<std::size_t>(na)) != 0)
             return false;
+    }
+}
+
+void ReadHeadsOneByOne(HeadRead* reads, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        HeadRead& read = reads[i];
+        OpenFile file;
+        read.result = file.OpenExamined(*read.folder, *read.name, read.facts) ? file.ReadOnce(read.buffer, read.size) : -1;
     }
 }
 

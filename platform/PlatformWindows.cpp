@@ -480,6 +480,21 @@ long OpenFile::ReadOnce(void* buffer, std::size_t size)
     return Read(buffer, size);
 }
 
+struct HeadReader::Ring {};
+
+HeadReader::HeadReader() = default;
+HeadReader::~HeadReader() = default;
+
+void HeadReader::Read(HeadRead* reads, std::size_t count)
+{
+    ReadHeadsOneByOne(reads, count);
+}
+
+bool HeadReader::Batched() const
+{
+    return false;
+}
+
 // Windows keeps a file's facts in the file itself, so it is opened here. A
 // file another program holds without sharing fails here, as it would later.
 bool ExamineIn(const Folder& folder, const std::string& name, FileFacts& facts)

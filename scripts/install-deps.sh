@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   g++ cmake ninja-build pkg-config ccache
-  libwxgtk3.2-dev libwxsqlite3-3.2-dev libsqlite3-dev libssl-dev libmount-dev libblkid-dev libgtest-dev
+  libwxgtk3.2-dev libwxsqlite3-3.2-dev libsqlite3-dev libssl-dev libmount-dev libblkid-dev liburing-dev libgtest-dev
   shared-mime-info hicolor-icon-theme adwaita-icon-theme librsvg2-common xdg-utils fonts-dejavu-core
   xvfb xauth xdotool imagemagick x11-apps
 )

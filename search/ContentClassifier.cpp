@@ -79,6 +79,8 @@ ContentClassifier::ContentClassifier(PauseGate& gate, SearchCounters& counters, 
       m_queue(queue),
       m_keepGoing(keepGoing),
       m_halt(halt),
+      m_heads(platform::HeadReader::kBatch),
+      m_headRead(platform::HeadReader::kBatch),
       m_memberBuffer(ClassHasher::kPieceSize),
       m_newBuffer(ClassHasher::kPieceSize)
 {
@@ -90,22 +92,82 @@ void ContentClassifier::Run(DigestMode mode)
 {
     std::uint64_t lastEntry = 0;
     std::uint32_t folder = 0;
-    while (FoundFile* found = m_queue.WaitUnclassified()) {
-        m_gate.Pass();
-        if (Halted())
-            return;
-        m_waited = false;
-        if (mode == DigestMode::Plain) {
-            Digest(*found);
-        } else {
-            if (found->folder != lastEntry) {
-                lastEntry = found->folder;
-                folder = AddFolder(found->where->Path());
-            }
-            Classify(folder, *found);
+    FoundFile* batch[platform::HeadReader::kBatch];
+    while (m_queue.WaitUnclassified()) {
+        const std::size_t count = m_queue.Unclassified(batch, platform::HeadReader::kBatch);
+        if (mode == DigestMode::OnDemand) {
+            m_gate.Pass();
+            if (Halted())
+                return;
+            ReadHeads(batch, count);
         }
-        found->where.reset();
-        m_queue.MarkReady(found, m_waited);
+        for (std::size_t i = 0; i < count; ++i) {
+            FoundFile* found = batch[i];
+            m_gate.Pass();
+            if (Halted())
+                return;
+            m_waited = false;
+            if (mode == DigestMode::Plain) {
+                Digest(*found);
+            } else {
+                if (found->folder != lastEntry) {
+                    lastEntry = found->folder;
+                    folder = AddFolder(found->where->Path());
+                }
+                Classify(folder, *found, m_headRead[i] ? &m_heads[i] : nullptr);
+            }
+            found->where.reset();
+            m_queue.MarkReady(found, m_waited);
+        }
+    }
+}
+
+void ContentClassifier::ReadHeads(FoundFile* const* files, std::size_t count)
+{
+    // A file's head is needed when an earlier file has its size: earlier in
+    // the walk, or earlier in this batch.
+    platform::HeadRead reads[platform::HeadReader::kBatch];
+    std::size_t which[platform::HeadReader::kBatch];
+    std::size_t wanted = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        m_headRead[i] = false;
+        const FoundFile& found = *files[i];
+        if (found.size == 0 || !found.where)
+            continue;
+        bool shared = m_bySize.count(found.size) > 0;
+        for (std::size_t j = 0; j < i && !shared; ++j)
+            shared = files[j]->size == found.size;
+        if (!shared)
+            continue;
+        // A small file is asked for one byte more than its size, which must
+        // not come: a file that grew is not taken for what it was.
+        const std::size_t size = found.size <= kPrefixSize ? static_cast<std::size_t>(found.size) + 1 : kPrefixSize;
+        std::string& head = m_heads[i];
+        head.resize(size);
+        platform::HeadRead& read = reads[wanted];
+        read.folder = found.where.get();
+        read.name = &found.nameBytes;
+        read.facts.size = found.size;
+        read.facts.id = found.id;
+        read.buffer = &head[0];
+        read.size = size;
+        which[wanted++] = i;
+    }
+    if (wanted == 0)
+        return;
+    m_headReader.Read(reads, wanted);
+    for (std::size_t k = 0; k < wanted; ++k) {
+        const std::size_t i = which[k];
+        const long got = reads[k].result;
+        if (got > 0)
+            m_counters.bytesRead += static_cast<std::uint64_t>(got);
+        // Only a read that ended where the size says counts; anything else
+        // (a file gone, changed, or read short) is looked at again alone.
+        const std::uint64_t expected = std::min<std::uint64_t>(files[i]->size, kPrefixSize);
+        if (got == static_cast<long>(expected)) {
+            m_heads[i].resize(static_cast<std::size_t>(expected));
+            m_headRead[i] = true;
+        }
     }
 }
 
@@ -211,7 +273,7 @@ void ContentClassifier::Join(std::uint32_t classId, FoundFile& found, const std:
     found.digest = group.digest;
 }
 
-void ContentClassifier::Classify(std::uint32_t folder, FoundFile& found)
+void ContentClassifier::Classify(std::uint32_t folder, FoundFile& found, const std::string* readHead)
 {
     found.content = FoundFile::Content::Alone;
     const std::uint64_t size = found.size;
@@ -227,9 +289,10 @@ void ContentClassifier::Classify(std::uint32_t folder, FoundFile& found)
 
     // An empty file has no bytes to read: it is not even opened.
     platform::OpenFile file;
-    std::string head;
-    if (Halted() || (size > 0 && !OpenFound(found, file)) || !ReadPrefix(file, size, head))
+    std::string ownHead;
+    if (!readHead && (Halted() || (size > 0 && !OpenFound(found, file)) || !ReadPrefix(file, size, ownHead)))
         return;
+    const std::string& head = readHead ? *readHead : ownHead;
     const Key key{size, QuickHash::Of(reinterpret_cast<const unsigned char*>(head.data()), head.size())};
     auto [prefixed, fresh] = m_byPrefix.try_emplace(key);
     const FileRef self = Remember(found.sequence, folder, found.nameBytes);
@@ -237,9 +300,14 @@ void ContentClassifier::Classify(std::uint32_t folder, FoundFile& found)
         prefixed->second.firstClass = NewClass(self);
         return;
     }
-    if (size <= kPrefixSize)
+    if (size <= kPrefixSize) {
         ClassifySmall(prefixed->second, head, self, found);
-    else if (!prefixed->second.split)
+        return;
+    }
+    // The rest of a larger file is read through a file of its own.
+    if (!file.IsOpen() && !OpenFound(found, file))
+        return;
+    if (!prefixed->second.split)
         ClassifyAgainstOne(prefixed->second, file, self, found);
     else
         ClassifySplit(file, self, found);

@@ -46,7 +46,12 @@ public:
 
 private:
     // OnDemand: the verdict of `found`, listed in the folder numbered `folder`.
-    void Classify(std::uint32_t folder, FoundFile& found);
+    // `head`: its first bytes (the whole of a small file) when they were
+    // read already, else null.
+    void Classify(std::uint32_t folder, FoundFile& found, const std::string* head);
+    // OnDemand: reads together the first bytes of those of `files` that will
+    // need them, into m_heads; m_headRead[i] tells which were read whole.
+    void ReadHeads(FoundFile* const* files, std::size_t count);
     // Plain: its MD5 into `found`, empty when it cannot be read whole.
     void Digest(FoundFile& found);
 
@@ -124,6 +129,9 @@ private:
     std::unordered_map<std::uint64_t, SizeEntry> m_bySize;
     std::unordered_map<Key, PrefixEntry, KeyHash> m_byPrefix;
     std::unordered_map<Key, std::uint32_t, KeyHash> m_byContent;
+    platform::HeadReader m_headReader;
+    std::vector<std::string> m_heads;
+    std::vector<bool> m_headRead;
     std::vector<unsigned char> m_memberBuffer;
     std::vector<unsigned char> m_newBuffer;
 };

@@ -1,5 +1,7 @@
 #include "search/WalkQueue.h"
 
+#include <algorithm>
+
 FoundFile* WalkQueue::Push(FoundFile&& file)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
@@ -72,6 +74,15 @@ FoundFile* WalkQueue::WaitUnclassified()
     return &m_files[m_ready];
 }
 
+std::size_t WalkQueue::Unclassified(FoundFile** files, std::size_t most)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::size_t count = 0;
+    for (std::size_t i = m_ready; i < m_files.size() && count < most; ++i)
+        files[count++] = &m_files[i];
+    return count;
+}
+
 void WalkQueue::MarkReady(FoundFile*, bool urgent)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -99,13 +110,14 @@ bool WalkQueue::WaitAnnounced(std::uint64_t sequence)
     return !m_closed;
 }
 
-FoundFile* WalkQueue::WaitFront(std::chrono::milliseconds limit, bool& over)
+std::size_t WalkQueue::WaitFront(std::chrono::milliseconds limit, FoundFile** files, std::size_t most, bool& announce,
+                                 bool& over)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     auto available = [this] {
         return m_closed || (m_finished && m_files.empty()) || m_ready > 0 ||
                (!m_files.empty() && m_producerWaitingFor == m_files.front().sequence + 1) ||
-               // The producer cannot go on: let the consumer take what is ready.
+               // The walker cannot go on: take what is ready.
                (m_producerWaitingForSpace && m_ready > 0);
     };
     if (!available()) {
@@ -113,13 +125,23 @@ FoundFile* WalkQueue::WaitFront(std::chrono::milliseconds limit, bool& over)
         m_changed.wait_for(lock, limit, available);
         m_consumerWaiting = false;
     }
+    announce = false;
     over = m_closed || (m_finished && m_files.empty());
     if (over || m_files.empty())
-        return nullptr;
-    if (m_ready > 0 || m_producerWaitingFor == m_files.front().sequence + 1)
-        return &m_files.front();
-    // Woken by the timeout with something not yet ready: come back.
-    return nullptr;
+        return 0;
+    if (m_ready > 0) {
+        const std::size_t count = std::min(m_ready, most);
+        for (std::size_t i = 0; i < count; ++i)
+            files[i] = &m_files[i];
+        return count;
+    }
+    if (m_producerWaitingFor == m_files.front().sequence + 1) {
+        files[0] = &m_files.front();
+        announce = true;
+        return 1;
+    }
+    // Woken by the timeout with nothing ready: come back.
+    return 0;
 }
 
 void WalkQueue::Announce(std::uint64_t sequence)
@@ -141,13 +163,12 @@ bool WalkQueue::WaitFrontReady(std::chrono::milliseconds limit)
     return !m_closed && m_ready > 0;
 }
 
-void WalkQueue::Pop()
+void WalkQueue::PopFront(std::size_t count)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_files.empty() || m_ready == 0)
-        return;
-    m_files.pop_front();
-    --m_ready;
+    count = std::min(count, m_ready);
+    m_files.erase(m_files.begin(), m_files.begin() + static_cast<std::ptrdiff_t>(count));
+    m_ready -= count;
     if (m_producerWaitingForSpace && m_files.size() + kWakeBatch <= kCapacity)
         m_changed.notify_all();
 }

@@ -34,6 +34,9 @@ public:
     // Classifier: the first file without a verdict, once there is one; null
     // when every file has its verdict and the walk is over, or when closed.
     FoundFile* WaitUnclassified();
+    // Classifier: up to `most` files without a verdict, in walk order, from
+    // the first; they stay in place until their MarkReady. Does not wait.
+    std::size_t Unclassified(FoundFile** files, std::size_t most);
     // Classifier, in walk order: the verdict of `file` is written.
     // `urgent` when the recorder is known to wait for this very file.
     void MarkReady(FoundFile* file, bool urgent);
@@ -41,15 +44,19 @@ public:
     // ShowScanning call); false when the queue was closed first.
     bool WaitAnnounced(std::uint64_t sequence);
 
-    // Recorder: the first file, once it is ready or once the classifier waits
-    // for its announcement; null when `limit` passed first or the queue is
-    // over (then `over` is set: finished and empty, or closed).
-    FoundFile* WaitFront(std::chrono::milliseconds limit, bool& over);
+    // Recorder: the files at the front whose verdict is written, up to
+    // `most`, into `files`; or, when the classifier waits for the first file
+    // to be announced, that file alone, with `announce` set. 0 when `limit`
+    // passed first or the queue is over (then `over` is set: finished and
+    // empty, or closed). The files stay in place until PopFront.
+    std::size_t WaitFront(std::chrono::milliseconds limit, FoundFile** files, std::size_t most, bool& announce,
+                          bool& over);
     void Announce(std::uint64_t sequence);
     // Recorder: true once the first file is ready; false after `limit` or
     // when the queue is closed.
     bool WaitFrontReady(std::chrono::milliseconds limit);
-    void Pop();
+    // Recorder: the first `count` files, all ready, are done with.
+    void PopFront(std::size_t count);
 
     // Any thread: every side stops waiting and gives up.
     void Close();

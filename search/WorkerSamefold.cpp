@@ -172,36 +172,45 @@ void WorkerSamefold::OnExit()
 
 void WorkerSamefold::RecordAll()
 {
+    // Files are taken from the queue a batch at a time: one lock for many
+    // files rather than several per file.
+    constexpr std::size_t kBatch = 256;
+    FoundFile* files[kBatch];
     for (;;) {
-        bool over = false;
-        FoundFile* file = m_queue.WaitFront(kWaitSlice, over);
+        bool announce = false, over = false;
+        const std::size_t count = m_queue.WaitFront(kWaitSlice, files, kBatch, announce, over);
         if (over)
             return;
-        if (!file) {
+        if (count == 0) {
             WhileWaiting();
             continue;
         }
-        // Entering a folder is where a stop request is seen: the files of
-        // the folder in hand are still recorded, no later ones.
-        if (file->folder != m_folder) {
-            if (!m_keepGoing)
+        for (std::size_t i = 0; i < count; ++i) {
+            FoundFile& file = *files[i];
+            // Entering a folder is where a stop request is seen: the files of
+            // the folder in hand are still recorded, no later ones.
+            if (file.folder != m_folder) {
+                if (!m_keepGoing)
+                    return;
+                m_folder = file.folder;
+            }
+            AtSafePoint();
+            if (m_abandoned)
                 return;
-            m_folder = file->folder;
+            const wxString path = platform::JoinPath(*file.directory, file.name);
+            m_bridge->ShowScanning(path);
+            if (announce) {
+                // Only now may the classifier read this file's bytes.
+                m_queue.Announce(file.sequence);
+                while (!m_queue.WaitFrontReady(kWaitSlice)) {
+                    if (m_queue.Closed())
+                        return;
+                    WhileWaiting();
+                }
+            }
+            Record(file, path);
         }
-        AtSafePoint();
-        if (m_abandoned)
-            return;
-        const wxString path = platform::JoinPath(*file->directory, file->name);
-        m_bridge->ShowScanning(path);
-        // Only now may the scanner read this file's bytes, if it is large.
-        m_queue.Announce(file->sequence);
-        while (!m_queue.WaitFrontReady(kWaitSlice)) {
-            if (m_queue.Closed())
-                return;
-            WhileWaiting();
-        }
-        Record(*file);
-        m_queue.Pop();
+        m_queue.PopFront(count);
     }
 }
 
@@ -246,6 +255,17 @@ std::string WorkerSamefold::WaitForDigest(FoundFile& file)
     return hex;
 }
 
+const wxString& WorkerSamefold::CreatedText(std::int64_t seconds)
+{
+    // Files made together share their second; the text is made once for them.
+    if (!m_hasLastCreated || seconds != m_lastCreated) {
+        m_lastCreatedText = platform::FormatCreated(seconds);
+        m_lastCreated = seconds;
+        m_hasLastCreated = true;
+    }
+    return m_lastCreatedText;
+}
+
 wxLongLong WorkerSamefold::Insert(const wxString& hash, const wxString& path, int group, const wxString& created,
                                   const wxString& size)
 {
@@ -258,12 +278,11 @@ wxLongLong WorkerSamefold::Insert(const wxString& hash, const wxString& path, in
     return row;
 }
 
-void WorkerSamefold::Record(FoundFile& file)
+void WorkerSamefold::Record(FoundFile& file, const wxString& path)
 {
     const wxString size = SizeText(file.size);
-    const wxString created = file.hasCreated ? platform::FormatCreated(file.created) : wxString("...");
+    const wxString created = file.hasCreated ? CreatedText(file.created) : wxString("...");
     const wxString& directory = *file.directory;
-    const wxString path = platform::JoinPath(directory, file.name);
     if (m_rows.size() <= file.sequence)
         m_rows.resize(file.sequence + 1, wxLongLong(-1));
 

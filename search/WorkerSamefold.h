@@ -89,7 +89,8 @@ private:
     void AtSafePoint();
     void WhileWaiting();
     std::string WaitForDigest(FoundFile& file);
-    void Record(FoundFile& file);
+    void Record(FoundFile& file, const wxString& path);
+    const wxString& CreatedText(std::int64_t seconds);
     void RecordByDigest(FoundFile& file, const wxString& path, const wxString& created, const wxString& size);
     wxLongLong Insert(const wxString& hash, const wxString& path, int group, const wxString& created,
                       const wxString& size);
@@ -122,6 +123,9 @@ private:
     // Group number of each class of identical files that has one.
     std::unordered_map<std::uint32_t, int> m_groups;
     int m_lastGroup = 0;
+    bool m_hasLastCreated = false;
+    std::int64_t m_lastCreated = 0;
+    wxString m_lastCreatedText;
     wxStopWatch m_batchWatch;
     wxStopWatch m_storeWatch;
 };
