@@ -298,3 +298,83 @@ TEST(Locations, AFolderOfAnotherUserIsNotTheStoreEvenWhenWritable)
     unsetenv("XDG_CACHE_HOME");
     std::filesystem::remove_all(root);
 }
+
+// ---------------------------------------------------------------------------
+// Heads of small files read together: the batched reader and the one-by-one
+// way must give the same answers, whatever stands at a listed name by now.
+
+TEST(Files, HeadsReadTogetherMatchHeadsReadOneByOne)
+{
+    wxInitializer init;
+    char pattern[] = "/tmp/samefold-heads-XXXXXX";
+    const std::string dir = mkdtemp(pattern);
+    auto write = [&](const std::string& name, const std::string& content) {
+        std::ofstream(dir + "/" + name, std::ios::binary) << content;
+    };
+    std::string big(10000, 'b');
+    big[4095] = 'e';
+    write("small", "hello");
+    write("grown", "hello");
+    write("big", big);
+    std::filesystem::create_directory(dir + "/folder");
+    ASSERT_EQ(0, mkfifo((dir + "/fifo").c_str(), 0644));
+    ASSERT_EQ(0, symlink((dir + "/small").c_str(), (dir + "/link").c_str()));
+
+    platform::DirListing listing;
+    std::uint64_t device = 0;
+    ASSERT_TRUE(platform::DirectoryDevice(dir, device));
+    ASSERT_TRUE(platform::ListDirectory(dir, device, listing));
+
+    struct Case {
+        std::string name;
+        std::size_t asked;
+        long expected;
+        std::string bytes;
+    };
+    // "grown" was 3 bytes when the walk looked: asked for 4, it gives 4,
+    // which tells the caller it changed.
+    const std::vector<Case> cases = {
+        {"small", 6, 5, "hello"},   {"grown", 4, 4, "hell"}, {"big", 4096, 4096, big.substr(0, 4096)},
+        {"gone", 6, -1, ""},        {"folder", 6, -1, ""},   {"fifo", 6, 0, ""},
+        {"link", 6, -1, ""},
+    };
+    // A whole batch, the cases over and over, so that a failure in one
+    // file's chain is seen not to touch its neighbours'.
+    const std::size_t count = platform::HeadReader::kBatch;
+    std::vector<std::string> names(count), buffers(count);
+    auto prepare = [&](std::vector<platform::HeadRead>& reads) {
+        reads.assign(count, platform::HeadRead());
+        for (std::size_t i = 0; i < count; ++i) {
+            const Case& c = cases[i % cases.size()];
+            names[i] = c.name;
+            buffers[i].assign(c.asked, '\0');
+            reads[i].folder = listing.folder.get();
+            reads[i].name = &names[i];
+            reads[i].buffer = &buffers[i][0];
+            reads[i].size = c.asked;
+        }
+    };
+    auto check = [&](const std::vector<platform::HeadRead>& reads, const char* way) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const Case& c = cases[i % cases.size()];
+            EXPECT_EQ(c.expected, reads[i].result) << way << ": " << c.name << " at " << i;
+            if (c.expected > 0)
+                EXPECT_EQ(c.bytes, buffers[i].substr(0, static_cast<std::size_t>(c.expected))) << way << ": " << c.name;
+        }
+    };
+
+    std::vector<platform::HeadRead> reads;
+    prepare(reads);
+    platform::ReadHeadsOneByOne(reads.data(), count);
+    check(reads, "one by one");
+
+    platform::HeadReader reader;
+    if (!reader.Batched())
+        std::printf("io_uring is not available here: only the one-by-one way is tested\n");
+    for (int round = 0; round < 3; ++round) {
+        prepare(reads);
+        reader.Read(reads.data(), count);
+        check(reads, "together");
+    }
+    std::filesystem::remove_all(dir);
+}
