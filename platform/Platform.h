@@ -188,6 +188,8 @@ public:
     // file; whoever reads must then treat a short read, or a byte past the
     // expected size, as a file that changed (as it must anyway).
     bool OpenExamined(const Folder& folder, const std::string& name, const FileFacts& facts);
+    // The same for a file known by its path to hold `size` bytes.
+    bool OpenExpecting(const std::string& path, std::uint64_t size);
     // Reads up to `size` bytes in a single call where the system allows;
     // -1 on error. Fewer bytes mean the end of the file was reached, or the
     // file is not what it was.
@@ -215,6 +217,8 @@ private:
     std::uint64_t m_size = 0;
     FileId m_id;
     std::uint32_t m_links = 1;
+    // Nothing read since the file was opened: a rewind has nothing to do.
+    bool m_atStart = true;
     std::int64_t m_created = 0;
     bool m_hasCreated = false;
 };

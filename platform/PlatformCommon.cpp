@@ -43,6 +43,7 @@ void OpenFile::TakeFrom(OpenFile& other)
     m_created = other.m_created;
     m_hasCreated = other.m_hasCreated;
     m_links = other.m_links;
+    m_atStart = other.m_atStart;
     other.m_fd = -1;
 }
 

@@ -462,6 +462,7 @@ void OpenFile::Close()
     if (m_fd >= 0)
         close(m_fd);
     m_fd = -1;
+    m_atStart = true;
 }
 
 // O_NONBLOCK: a FIFO put in place of a listed file must not hang the search;
@@ -644,8 +645,22 @@ void HeadReader::Read(HeadRead* reads, std::size_t count)
     }
 }
 
+bool OpenFile::OpenExpecting(const std::string& path, std::uint64_t size)
+{
+    Close();
+    m_fd = OpenAnyLength(path, kOpenFlags);
+    if (m_fd < 0)
+        return false;
+    m_size = size;
+    m_id = FileId();
+    m_links = 1;
+    m_hasCreated = false;
+    return true;
+}
+
 long OpenFile::ReadOnce(void* buffer, std::size_t size)
 {
+    m_atStart = false;
     for (;;) {
         const ssize_t n = read(m_fd, buffer, size);
         if (n >= 0 || errno != EINTR)
@@ -675,6 +690,7 @@ bool OpenFile::Opened()
 
 long OpenFile::Read(void* buffer, std::size_t size)
 {
+    m_atStart = false;
     std::size_t total = 0;
     char* out = static_cast<char*>(buffer);
     while (total < size) {
@@ -693,6 +709,9 @@ long OpenFile::Read(void* buffer, std::size_t size)
 
 bool OpenFile::Rewind()
 {
+    if (m_fd >= 0 && m_atStart)
+        return true;
+    m_atStart = true;
     return m_fd >= 0 && lseek(m_fd, 0, SEEK_SET) == 0;
 }
 

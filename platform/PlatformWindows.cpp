@@ -447,6 +447,7 @@ void OpenFile::Close()
     if (m_fd >= 0)
         CloseHandle(ToHandle(m_fd));
     m_fd = -1;
+    m_atStart = true;
 }
 
 bool OpenFile::Open(const std::string& path)
@@ -473,6 +474,11 @@ bool OpenFile::OpenIn(const Folder& folder, const std::string& name)
 bool OpenFile::OpenExamined(const Folder& folder, const std::string& name, const FileFacts& facts)
 {
     return OpenIn(folder, name) && Id() == facts.id && Size() == facts.size;
+}
+
+bool OpenFile::OpenExpecting(const std::string& path, std::uint64_t size)
+{
+    return Open(path) && Size() == size;
 }
 
 long OpenFile::ReadOnce(void* buffer, std::size_t size)
@@ -536,6 +542,7 @@ bool OpenFile::Opened()
 
 long OpenFile::Read(void* buffer, std::size_t size)
 {
+    m_atStart = false;
     std::size_t total = 0;
     char* out = static_cast<char*>(buffer);
     while (total < size) {
@@ -555,6 +562,9 @@ bool OpenFile::Rewind()
 {
     LARGE_INTEGER start;
     start.QuadPart = 0;
+    if (m_fd >= 0 && m_atStart)
+        return true;
+    m_atStart = true;
     return m_fd >= 0 && SetFilePointerEx(ToHandle(m_fd), start, nullptr, FILE_BEGIN) != 0;
 }
 

@@ -320,7 +320,7 @@ void ContentClassifier::IndexFirstOfSize(const FileRef& firstOfSize, std::uint64
     std::string head;
     if (size > 0) {
         platform::OpenFile file;
-        if (!file.Open(PathOf(firstOfSize)) || file.Size() != size || !ReadPrefix(file, size, head))
+        if (!file.OpenExpecting(PathOf(firstOfSize), size) || !ReadPrefix(file, size, head))
             return;
     }
     const Key key{size, QuickHash::Of(reinterpret_cast<const unsigned char*>(head.data()), head.size())};
@@ -350,7 +350,7 @@ void ContentClassifier::ClassifySmall(PrefixEntry& entry, const std::string& hea
             continue;
         if (size > 0) {
             platform::OpenFile file;
-            if (!file.Open(PathOf(candidate.first)) || file.Size() != size || !ReadPrefix(file, size, memberBytes)) {
+            if (!file.OpenExpecting(PathOf(candidate.first), size) || !ReadPrefix(file, size, memberBytes)) {
                 candidate.closed = true;
                 continue;
             }
@@ -456,7 +456,7 @@ ContentClassifier::Comparison ContentClassifier::Compare(std::uint32_t classId, 
                                                          std::uint64_t& memberHash, std::uint64_t& newHash)
 {
     platform::OpenFile member;
-    if (!member.Open(PathOf(m_classes[classId].first)) || member.Size() != size)
+    if (!member.OpenExpecting(PathOf(m_classes[classId].first), size))
         return Comparison::MemberFailed;
     if (!file.Rewind())
         return Comparison::NewFailed;
