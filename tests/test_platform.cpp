@@ -358,8 +358,9 @@ TEST(Files, HeadsReadTogetherMatchHeadsReadOneByOne)
         for (std::size_t i = 0; i < count; ++i) {
             const Case& c = cases[i % cases.size()];
             EXPECT_EQ(c.expected, reads[i].result) << way << ": " << c.name << " at " << i;
-            if (c.expected > 0)
+            if (c.expected > 0) {
                 EXPECT_EQ(c.bytes, buffers[i].substr(0, static_cast<std::size_t>(c.expected))) << way << ": " << c.name;
+            }
         }
     };
 
