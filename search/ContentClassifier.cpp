@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 namespace {
 
@@ -53,17 +54,92 @@ private:
 
 }  // namespace
 
-// Files proved identical so far, represented by their first member, the only
-// one read again.
-struct ContentClassifier::ContentClass {
-    FileRef first;
-    std::uint32_t members = 1;
-    // The next class with the same index key: a quick-hash collision.
-    std::uint32_t nextSameKey = kNoClass;
-    // The first member could not be read again as it was: no file joins.
-    bool closed = false;
-    // Set once the second member joined.
-    std::shared_ptr<DigestSlot> digest;
+// The names of the files a later file may need to read again, one after
+// another, each ended by a NUL, in blocks that never move: growing costs no
+// copy, and no more than a block stands unused.
+class ContentClassifier::NameStore {
+public:
+    std::uint32_t Add(const std::string& name)
+    {
+        const std::size_t needed = name.size() + 1;
+        if (needed > kBlock)
+            throw std::length_error("a file name longer than any file system allows");
+        if (m_blocks.empty() || m_used + needed > kBlock) {
+            if (m_blocks.size() == kMostBlocks)
+                throw std::length_error("too many file names to keep");
+            m_blocks.emplace_back(new char[kBlock]);
+            m_used = 0;
+        }
+        char* at = m_blocks.back().get() + m_used;
+        std::memcpy(at, name.c_str(), needed);
+        const std::size_t offset = (m_blocks.size() - 1) * kBlock + m_used;
+        m_used += needed;
+        return static_cast<std::uint32_t>(offset);
+    }
+    const char* At(std::uint32_t offset) const { return m_blocks[offset / kBlock].get() + offset % kBlock; }
+
+private:
+    static constexpr std::size_t kBlock = 1 << 20;
+    // Offsets are 32 bits: 4 GiB of names, some three hundred million files.
+    static constexpr std::size_t kMostBlocks = 4096;
+    std::vector<std::unique_ptr<char[]>> m_blocks;
+    std::size_t m_used = 0;
+};
+
+// The first class of each prefix key, in an open-addressing table of class
+// numbers: the key of a slot is that of its class, so a slot costs four
+// bytes where a node of a standard map costs about fifty.
+class ContentClassifier::PrefixIndex {
+public:
+    explicit PrefixIndex(const std::deque<ContentClass>& classes) : m_classes(classes) {}
+
+    // The slot that holds the first class of `key`, or null. Valid until the
+    // next Insert.
+    std::uint32_t* Find(const Key& key)
+    {
+        if (m_slots.empty())
+            return nullptr;
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t i = KeyHash()(key) & mask;; i = (i + 1) & mask) {
+            const std::uint32_t id = m_slots[i];
+            if (id == kNoClass)
+                return nullptr;
+            if (m_classes[id].size == key.size && m_classes[id].prefixHash == key.hash)
+                return &m_slots[i];
+        }
+    }
+    // `classId`, whose key is not in the table yet, becomes its first class.
+    void Insert(std::uint32_t classId)
+    {
+        if ((m_count + 1) * 2 > m_slots.size())
+            Grow();
+        Place(classId);
+        ++m_count;
+    }
+
+private:
+    void Place(std::uint32_t classId)
+    {
+        const std::size_t mask = m_slots.size() - 1;
+        const ContentClass& group = m_classes[classId];
+        std::size_t i = KeyHash()(Key{group.size, group.prefixHash}) & mask;
+        while (m_slots[i] != kNoClass)
+            i = (i + 1) & mask;
+        m_slots[i] = classId;
+    }
+    void Grow()
+    {
+        std::vector<std::uint32_t> old(std::max<std::size_t>(1024, m_slots.size() * 2), kNoClass);
+        old.swap(m_slots);
+        for (std::uint32_t id : old) {
+            if (id != kNoClass)
+                Place(id);
+        }
+    }
+
+    const std::deque<ContentClass>& m_classes;
+    std::vector<std::uint32_t> m_slots;
+    std::size_t m_count = 0;
 };
 
 std::size_t ContentClassifier::KeyHash::operator()(const Key& key) const
@@ -79,6 +155,8 @@ ContentClassifier::ContentClassifier(PauseGate& gate, SearchCounters& counters, 
       m_queue(queue),
       m_keepGoing(keepGoing),
       m_halt(halt),
+      m_names(new NameStore),
+      m_byPrefix(new PrefixIndex(m_classes)),
       m_heads(platform::HeadReader::kBatch),
       m_headRead(platform::HeadReader::kBatch),
       m_memberBuffer(ClassHasher::kPieceSize),
@@ -193,22 +271,30 @@ ContentClassifier::FileRef ContentClassifier::Remember(std::uint64_t sequence, s
     FileRef ref;
     ref.sequence = sequence;
     ref.folder = folder;
-    ref.nameOffset = static_cast<std::uint32_t>(m_names.size());
-    ref.nameLength = static_cast<std::uint32_t>(name.size());
-    m_names += name;
+    ref.nameOffset = m_names->Add(name);
     return ref;
 }
 
 std::string ContentClassifier::PathOf(const FileRef& ref) const
 {
-    return m_folders[ref.folder] + "/" + m_names.substr(ref.nameOffset, ref.nameLength);
+    return m_folders[ref.folder] + "/" + m_names->At(ref.nameOffset);
 }
 
-std::uint32_t ContentClassifier::NewClass(const FileRef& first)
+std::uint32_t ContentClassifier::NewClass(const FileRef& first, const Key& prefix)
 {
+    if (m_classes.size() >= kNoClass)
+        throw std::length_error("too many distinct contents to keep");
     m_classes.emplace_back();
-    m_classes.back().first = first;
+    ContentClass& group = m_classes.back();
+    group.first = first;
+    group.size = prefix.size;
+    group.prefixHash = prefix.hash;
     return static_cast<std::uint32_t>(m_classes.size() - 1);
+}
+
+std::uint32_t ContentClassifier::NewClass(const Incoming& file, const Key& prefix)
+{
+    return NewClass(Remember(file.sequence, file.folder, file.name), prefix);
 }
 
 bool ContentClassifier::Halted() const
@@ -259,18 +345,19 @@ void ContentClassifier::Join(std::uint32_t classId, FoundFile& found, const std:
         found.firstSequence = group.first.sequence;
         if (smallContent) {
             // Too small to be worth a hand-over to the hasher.
-            group.digest = std::make_shared<DigestSlot>();
+            auto slot = std::make_shared<DigestSlot>();
             Md5 md5;
             md5.Update(smallContent->data(), smallContent->size());
             m_counters.md5Bytes += smallContent->size();
-            group.digest->Fill(md5.FinishHex().ToStdString());
+            slot->Fill(md5.FinishHex().ToStdString());
+            m_digests[classId] = std::move(slot);
         }
     } else {
         found.content = FoundFile::Content::LaterCopy;
     }
     ++group.members;
     found.contentClass = classId;
-    found.digest = group.digest;
+    found.digest = m_digests[classId];
 }
 
 void ContentClassifier::Classify(std::uint32_t folder, FoundFile& found, const std::string* readHead)
@@ -294,23 +381,24 @@ void ContentClassifier::Classify(std::uint32_t folder, FoundFile& found, const s
         return;
     const std::string& head = readHead ? *readHead : ownHead;
     const Key key{size, QuickHash::Of(reinterpret_cast<const unsigned char*>(head.data()), head.size())};
-    auto [prefixed, fresh] = m_byPrefix.try_emplace(key);
-    const FileRef self = Remember(found.sequence, folder, found.nameBytes);
-    if (fresh) {
-        prefixed->second.firstClass = NewClass(self);
+    const Incoming self{found.sequence, folder, found.nameBytes};
+    const bool split = size > kPrefixSize && m_splitPrefixes.count(key) > 0;
+    std::uint32_t* first = split ? nullptr : m_byPrefix->Find(key);
+    if (!split && !first) {
+        m_byPrefix->Insert(NewClass(self, key));
         return;
     }
     if (size <= kPrefixSize) {
-        ClassifySmall(prefixed->second, head, self, found);
+        ClassifySmall(*first, key, head, self, found);
         return;
     }
     // The rest of a larger file is read through a file of its own.
     if (!file.IsOpen() && !OpenFound(found, file))
         return;
-    if (!prefixed->second.split)
-        ClassifyAgainstOne(prefixed->second, file, self, found);
+    if (!split)
+        ClassifyAgainstOne(*first, key, file, self, found);
     else
-        ClassifySplit(file, self, found);
+        ClassifySplit(key, file, self, found);
 }
 
 void ContentClassifier::IndexFirstOfSize(const FileRef& firstOfSize, std::uint64_t size)
@@ -325,7 +413,7 @@ void ContentClassifier::IndexFirstOfSize(const FileRef& firstOfSize, std::uint64
     }
     const Key key{size, QuickHash::Of(reinterpret_cast<const unsigned char*>(head.data()), head.size())};
     // The first key of a size that was never indexed before: always new.
-    m_byPrefix[key].firstClass = NewClass(firstOfSize);
+    m_byPrefix->Insert(NewClass(firstOfSize, key));
 }
 
 void ContentClassifier::AddToContentIndex(const Key& key, std::uint32_t classId)
@@ -337,14 +425,14 @@ void ContentClassifier::AddToContentIndex(const Key& key, std::uint32_t classId)
     }
 }
 
-void ContentClassifier::ClassifySmall(PrefixEntry& entry, const std::string& head, const FileRef& self,
-                                      FoundFile& found)
+void ContentClassifier::ClassifySmall(std::uint32_t& first, const Key& prefix, const std::string& head,
+                                      const Incoming& self, FoundFile& found)
 {
     // The prefix is the whole content: the quick hash names the candidates,
     // normally one, and the bytes decide.
     const std::uint64_t size = head.size();
     std::string memberBytes;
-    for (std::uint32_t id = entry.firstClass; id != kNoClass; id = m_classes[id].nextSameKey) {
+    for (std::uint32_t id = first; id != kNoClass; id = m_classes[id].nextSameKey) {
         ContentClass& candidate = m_classes[id];
         if (candidate.closed)
             continue;
@@ -360,18 +448,18 @@ void ContentClassifier::ClassifySmall(PrefixEntry& entry, const std::string& hea
         Join(id, found, &head);
         return;
     }
-    const std::uint32_t id = NewClass(self);
-    m_classes[id].nextSameKey = entry.firstClass;
-    entry.firstClass = id;
+    const std::uint32_t id = NewClass(self, prefix);
+    m_classes[id].nextSameKey = first;
+    first = id;
 }
 
-void ContentClassifier::ClassifyAgainstOne(PrefixEntry& entry, platform::OpenFile& file, const FileRef& self,
-                                           FoundFile& found)
+void ContentClassifier::ClassifyAgainstOne(std::uint32_t& first, const Key& prefix, platform::OpenFile& file,
+                                           const Incoming& self, FoundFile& found)
 {
     const std::uint64_t size = file.Size();
     if (!MayRead(size, found))
         return;
-    const std::uint32_t id = entry.firstClass;
+    const std::uint32_t id = first;
     std::uint64_t memberHash = 0, newHash = 0;
     switch (Compare(id, file, size, true, memberHash, newHash)) {
     case Comparison::Equal:
@@ -380,14 +468,14 @@ void ContentClassifier::ClassifyAgainstOne(PrefixEntry& entry, platform::OpenFil
     case Comparison::Differ: {
         // From now on the candidates of this prefix are found by their
         // whole content's quick hash.
-        entry.split = true;
+        m_splitPrefixes.insert(prefix);
         AddToContentIndex(Key{size, memberHash}, id);
-        AddToContentIndex(Key{size, newHash}, NewClass(self));
+        AddToContentIndex(Key{size, newHash}, NewClass(self, prefix));
         return;
     }
     case Comparison::MemberFailed:
         m_classes[id].closed = true;
-        entry.firstClass = NewClass(self);
+        first = NewClass(self, prefix);
         return;
     case Comparison::NewFailed:
     case Comparison::Stopped:
@@ -395,7 +483,8 @@ void ContentClassifier::ClassifyAgainstOne(PrefixEntry& entry, platform::OpenFil
     }
 }
 
-void ContentClassifier::ClassifySplit(platform::OpenFile& file, const FileRef& self, FoundFile& found)
+void ContentClassifier::ClassifySplit(const Key& prefix, platform::OpenFile& file, const Incoming& self,
+                                      FoundFile& found)
 {
     const std::uint64_t size = file.Size();
     std::uint64_t hash = 0;
@@ -420,7 +509,7 @@ void ContentClassifier::ClassifySplit(platform::OpenFile& file, const FileRef& s
             return;
         }
     }
-    const std::uint32_t own = NewClass(self);
+    const std::uint32_t own = NewClass(self, prefix);
     m_classes[own].nextSameKey = chain->second;
     chain->second = own;
 }
@@ -532,7 +621,7 @@ ContentClassifier::Comparison ContentClassifier::Compare(std::uint32_t classId, 
     }
     if (job) {
         m_hasher.Complete(job);
-        m_classes[classId].digest = slot;
+        m_digests[classId] = slot;
     }
     return Comparison::Equal;
 }

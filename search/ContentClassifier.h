@@ -26,7 +26,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <deque>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class ContentClassifier {
@@ -59,20 +61,27 @@ private:
         std::uint64_t sequence = 0;
         std::uint32_t folder = 0;
         std::uint32_t nameOffset = 0;
-        std::uint32_t nameLength = 0;
     };
-    struct ContentClass;
+    // Files proved identical so far, represented by their first member, the
+    // only one read again.
+    struct ContentClass {
+        FileRef first;
+        // The key under which the prefix index knows the class.
+        std::uint64_t size = 0;
+        std::uint64_t prefixHash = 0;
+        // The next class with the same index key: a quick-hash collision,
+        // or a class left behind by one that could not be read again.
+        std::uint32_t nextSameKey = 0xffffffffu;
+        std::uint32_t members : 31;
+        // The first member could not be read again as it was: no file joins.
+        std::uint32_t closed : 1;
+        ContentClass() : members(1), closed(0) {}
+    };
     struct SizeEntry {
         FileRef alone;
         // Set once a second file of this size came: the files are then in
-        // m_byPrefix and `alone` is no longer used.
+        // the prefix index and `alone` is no longer used.
         bool indexed = false;
-    };
-    struct PrefixEntry {
-        std::uint32_t firstClass = 0;
-        // Its classes differ beyond the first 4 KiB: they are found through
-        // m_byContent.
-        bool split = false;
     };
     struct Key {
         std::uint64_t size;
@@ -82,6 +91,8 @@ private:
     struct KeyHash {
         std::size_t operator()(const Key& key) const;
     };
+    class NameStore;
+    class PrefixIndex;
     // MemberFailed: the class's first member could not be read as it was
     // (gone, changed size, read error); NewFailed: the same for the new file.
     enum class Comparison { Equal, Differ, MemberFailed, NewFailed, Stopped };
@@ -91,17 +102,28 @@ private:
     // Opens the file as the walk found it: false when it is gone or is
     // another file now.
     static bool OpenFound(const FoundFile& found, platform::OpenFile& file);
+    // The file being classified, as far as a new class needs it.
+    struct Incoming {
+        std::uint64_t sequence;
+        std::uint32_t folder;
+        const std::string& name;
+    };
     FileRef Remember(std::uint64_t sequence, std::uint32_t folder, const std::string& name);
     std::string PathOf(const FileRef& ref) const;
-    std::uint32_t NewClass(const FileRef& first);
+    std::uint32_t NewClass(const FileRef& first, const Key& prefix);
+    std::uint32_t NewClass(const Incoming& file, const Key& prefix);
     void Join(std::uint32_t classId, FoundFile& found, const std::string* smallContent);
     bool MayRead(std::uint64_t size, const FoundFile& found);
     bool ReadPrefix(platform::OpenFile& file, std::uint64_t size, std::string& head);
     void IndexFirstOfSize(const FileRef& firstOfSize, std::uint64_t size);
     void AddToContentIndex(const Key& key, std::uint32_t classId);
-    void ClassifySmall(PrefixEntry& entry, const std::string& head, const FileRef& self, FoundFile& found);
-    void ClassifyAgainstOne(PrefixEntry& entry, platform::OpenFile& file, const FileRef& self, FoundFile& found);
-    void ClassifySplit(platform::OpenFile& file, const FileRef& self, FoundFile& found);
+    // `first`: the slot of the prefix index that holds the first class of
+    // the file's prefix key; it may be given another class.
+    void ClassifySmall(std::uint32_t& first, const Key& prefix, const std::string& head, const Incoming& self,
+                       FoundFile& found);
+    void ClassifyAgainstOne(std::uint32_t& first, const Key& prefix, platform::OpenFile& file, const Incoming& self,
+                            FoundFile& found);
+    void ClassifySplit(const Key& prefix, platform::OpenFile& file, const Incoming& self, FoundFile& found);
     bool WholeHash(platform::OpenFile& file, std::uint64_t size, std::uint64_t& hash);
     // Reads `file` and the first member of the class side by side, piece by
     // piece. With `wantHashes`, a difference does not end the reading: both
@@ -123,12 +145,19 @@ private:
     bool m_waited = false;
 
     std::vector<std::string> m_folders;
-    // Names of the files that may be read again, one after another.
-    std::string m_names;
-    std::vector<ContentClass> m_classes;
+    // What is kept of every file that a later one may need, in compact form:
+    // a name, a class of identical files and a slot of the prefix index per
+    // distinct content (about seventy bytes a file).
+    std::unique_ptr<NameStore> m_names;
+    std::deque<ContentClass> m_classes;
+    std::unique_ptr<PrefixIndex> m_byPrefix;
     std::unordered_map<std::uint64_t, SizeEntry> m_bySize;
-    std::unordered_map<Key, PrefixEntry, KeyHash> m_byPrefix;
+    // Prefix keys whose classes differ beyond the first 4 KiB: they are
+    // found through m_byContent. Few, as are the classes in m_byContent.
+    std::unordered_set<Key, KeyHash> m_splitPrefixes;
     std::unordered_map<Key, std::uint32_t, KeyHash> m_byContent;
+    // The digest of each class with two members or more.
+    std::unordered_map<std::uint32_t, std::shared_ptr<DigestSlot>> m_digests;
     platform::HeadReader m_headReader;
     std::vector<std::string> m_heads;
     std::vector<bool> m_headRead;

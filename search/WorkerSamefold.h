@@ -21,6 +21,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -119,7 +120,8 @@ private:
     wxString m_storeFailure;
     std::uint64_t m_folder = 0;
     // The store's row of each file, by its place in the walk.
-    std::vector<wxLongLong> m_rows;
+    // In blocks, so that growing never holds two copies at once.
+    std::deque<wxLongLong> m_rows;
     // Group number of each class of identical files that has one.
     std::unordered_map<std::uint32_t, int> m_groups;
     int m_lastGroup = 0;
