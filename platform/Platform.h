@@ -225,6 +225,7 @@ private:
 
 // The first bytes of a file of a listed folder, asked of a HeadReader.
 struct HeadRead {
+    // Null: `name` is a whole path.
     const Folder* folder = nullptr;
     const std::string* name = nullptr;
     // As ExamineIn described the file; see OpenFile::OpenExamined.

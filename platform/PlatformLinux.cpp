@@ -607,7 +607,8 @@ void HeadReader::Read(HeadRead* reads, std::size_t count)
         read.result = -1;
         const unsigned slot = static_cast<unsigned>(i);
         io_uring_sqe* open = io_uring_get_sqe(ring);
-        io_uring_prep_openat_direct(open, static_cast<int>(read.folder->Handle()), read.name->c_str(), kFlags, 0, slot);
+        const int dirFd = read.folder ? static_cast<int>(read.folder->Handle()) : AT_FDCWD;
+        io_uring_prep_openat_direct(open, dirFd, read.name->c_str(), kFlags, 0, slot);
         open->flags |= IOSQE_IO_LINK;
         io_uring_sqe_set_data64(open, 0);
         io_uring_sqe* data = io_uring_get_sqe(ring);

@@ -202,50 +202,123 @@ void ContentClassifier::Run(DigestMode mode)
 
 void ContentClassifier::ReadHeads(FoundFile* const* files, std::size_t count)
 {
-    // A file's head is needed when an earlier file has its size: earlier in
-    // the walk, or earlier in this batch.
-    platform::HeadRead reads[platform::HeadReader::kBatch];
-    std::size_t which[platform::HeadReader::kBatch];
+    constexpr std::size_t kMost = platform::HeadReader::kBatch;
+    platform::HeadRead reads[kMost];
+    // Per read: the file of the batch it is for, or for the first file of a
+    // size met earlier (then `firstPaths` holds that file's path).
+    struct Purpose {
+        std::size_t file;
+        bool firstOfSize;
+    };
+    Purpose purposes[kMost];
+    std::string firstPaths[kMost];
     std::size_t wanted = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        m_headRead[i] = false;
-        const FoundFile& found = *files[i];
-        if (found.size == 0 || !found.where)
-            continue;
-        bool shared = m_bySize.count(found.size) > 0;
-        for (std::size_t j = 0; j < i && !shared; ++j)
-            shared = files[j]->size == found.size;
-        if (!shared)
-            continue;
+    m_firstHeads.clear();
+    auto headSize = [](std::uint64_t size) {
         // A small file is asked for one byte more than its size, which must
         // not come: a file that grew is not taken for what it was.
-        const std::size_t size = found.size <= kPrefixSize ? static_cast<std::size_t>(found.size) + 1 : kPrefixSize;
+        return size <= kPrefixSize ? static_cast<std::size_t>(size) + 1 : kPrefixSize;
+    };
+    auto ask = [&](std::size_t i) {
+        const FoundFile& found = *files[i];
         std::string& head = m_heads[i];
-        head.resize(size);
+        head.resize(headSize(found.size));
         platform::HeadRead& read = reads[wanted];
+        read = platform::HeadRead();
         read.folder = found.where.get();
         read.name = &found.nameBytes;
         read.facts.size = found.size;
         read.facts.id = found.id;
         read.buffer = &head[0];
-        read.size = size;
-        which[wanted++] = i;
+        read.size = head.size();
+        purposes[wanted++] = Purpose{i, false};
+    };
+
+    // A file's head is needed when an earlier file has its size: earlier in
+    // the walk, or earlier in this batch. The first file of a size needs its
+    // head too once a second one comes.
+    bool asked[kMost] = {};
+    // The loop below may stop early, when the batch of reads is full: no
+    // file may keep a mark of the batch before.
+    std::fill(m_headRead.begin(), m_headRead.end(), false);
+    for (std::size_t i = 0; i < count; ++i) {
+        const FoundFile& found = *files[i];
+        if (found.size == 0 || !found.where)
+            continue;
+        const auto sized = m_bySize.find(found.size);
+        if (sized != m_bySize.end()) {
+            if (!sized->second.indexed && !m_firstHeads.count(found.size)) {
+                // Held for IndexFirstOfSize; filled below when the read works.
+                m_firstHeads[found.size];
+                firstPaths[wanted] = PathOf(sized->second.alone);
+                platform::HeadRead& read = reads[wanted];
+                read = platform::HeadRead();
+                read.name = &firstPaths[wanted];
+                read.facts.size = found.size;
+                purposes[wanted++] = Purpose{0, true};
+                if (wanted == kMost)
+                    break;
+            }
+        } else {
+            std::size_t earlier = i;
+            for (std::size_t j = 0; j < i && earlier == i; ++j) {
+                if (files[j]->size == found.size)
+                    earlier = j;
+            }
+            if (earlier == i)
+                continue;
+            if (!asked[earlier] && files[earlier]->where) {
+                asked[earlier] = true;
+                ask(earlier);
+                if (wanted == kMost)
+                    break;
+            }
+        }
+        asked[i] = true;
+        ask(i);
+        if (wanted == kMost)
+            break;
     }
     if (wanted == 0)
         return;
+    std::string firstBuffers[kMost];
+    for (std::size_t k = 0; k < wanted; ++k) {
+        if (purposes[k].firstOfSize) {
+            firstBuffers[k].resize(headSize(reads[k].facts.size));
+            reads[k].buffer = &firstBuffers[k][0];
+            reads[k].size = firstBuffers[k].size();
+        }
+    }
     m_headReader.Read(reads, wanted);
     for (std::size_t k = 0; k < wanted; ++k) {
-        const std::size_t i = which[k];
         const long got = reads[k].result;
         if (got > 0)
             m_counters.bytesRead += static_cast<std::uint64_t>(got);
         // Only a read that ended where the size says counts; anything else
         // (a file gone, changed, or read short) is looked at again alone.
-        const std::uint64_t expected = std::min<std::uint64_t>(files[i]->size, kPrefixSize);
-        if (got == static_cast<long>(expected)) {
+        const std::uint64_t size = reads[k].facts.size;
+        const std::uint64_t expected = std::min<std::uint64_t>(size, kPrefixSize);
+        const bool whole = got == static_cast<long>(expected);
+        if (purposes[k].firstOfSize) {
+            if (whole) {
+                firstBuffers[k].resize(static_cast<std::size_t>(expected));
+                m_firstHeads[size] = std::move(firstBuffers[k]);
+            } else {
+                m_firstHeads.erase(size);
+            }
+            continue;
+        }
+        const std::size_t i = purposes[k].file;
+        if (whole) {
             m_heads[i].resize(static_cast<std::size_t>(expected));
             m_headRead[i] = true;
         }
+    }
+    // The first file of a size that is in this batch: its head, if read,
+    // serves IndexFirstOfSize when the second comes.
+    for (std::size_t i = 0; i < count; ++i) {
+        if (asked[i] && m_headRead[i] && !m_bySize.count(files[i]->size) && !m_firstHeads.count(files[i]->size))
+            m_firstHeads[files[i]->size] = m_heads[i];
     }
 }
 
@@ -404,9 +477,14 @@ void ContentClassifier::Classify(std::uint32_t folder, FoundFile& found, const s
 void ContentClassifier::IndexFirstOfSize(const FileRef& firstOfSize, std::uint64_t size)
 {
     // The first file of this size was not read when it was found; it is now,
-    // as far as its prefix. One that cannot be read stays out of the index.
+    // as far as its prefix, unless the batch read it already. One that
+    // cannot be read stays out of the index.
     std::string head;
-    if (size > 0) {
+    const auto early = m_firstHeads.find(size);
+    if (early != m_firstHeads.end()) {
+        head = std::move(early->second);
+        m_firstHeads.erase(early);
+    } else if (size > 0) {
         platform::OpenFile file;
         if (!file.OpenExpecting(PathOf(firstOfSize), size) || !ReadPrefix(file, size, head))
             return;

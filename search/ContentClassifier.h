@@ -52,7 +52,8 @@ private:
     // read already, else null.
     void Classify(std::uint32_t folder, FoundFile& found, const std::string* head);
     // OnDemand: reads together the first bytes of those of `files` that will
-    // need them, into m_heads; m_headRead[i] tells which were read whole.
+    // need them, into m_heads (m_headRead[i] tells which were read whole),
+    // and those of the first files of their sizes, into m_firstHeads.
     void ReadHeads(FoundFile* const* files, std::size_t count);
     // Plain: its MD5 into `found`, empty when it cannot be read whole.
     void Digest(FoundFile& found);
@@ -161,6 +162,9 @@ private:
     platform::HeadReader m_headReader;
     std::vector<std::string> m_heads;
     std::vector<bool> m_headRead;
+    // By size, for the batch in hand: the head of the first file of that
+    // size, read together with the batch, for IndexFirstOfSize.
+    std::unordered_map<std::uint64_t, std::string> m_firstHeads;
     std::vector<unsigned char> m_memberBuffer;
     std::vector<unsigned char> m_newBuffer;
 };

@@ -438,6 +438,36 @@ TEST(WorkerEquivalence, OnDemandMatchesPlainOnGeneratedTrees)
     }
 }
 
+// Heads are read many files at a time, together with those of the first
+// files of their sizes. Here most sizes are met once in one folder and again
+// in the next, where other sizes come in pairs, so that batches fill up with
+// reads of every kind, in an order no two file systems list alike. Half of
+// the pairs are copies; small and larger files alike.
+TEST(WorkerEquivalence, SizesMetAgainInBatchesGroupAsWhenEveryFileIsDigested)
+{
+    wxInitializer init;
+    wxLog::SetActiveTarget(new wxLogBuffer);
+    TempDir dir;
+    int copies = 0;
+    for (int i = 0; i < 600; ++i) {
+        const std::size_t size = i % 3 != 2 ? 1 + i : 4097 + 97 * i;
+        const std::string first = RandomBytes(size, static_cast<unsigned>(i));
+        std::string second = first;
+        if (i % 2 == 0)
+            second[size / 2] ^= 1;
+        else
+            ++copies;
+        dir.File(wxString::Format(i < 400 ? "root/a/f%03d" : "root/b/g%03d", i), first);
+        dir.File(wxString::Format("root/b/f%03d", i), second);
+    }
+    const wxString root = dir.Path() + "/root";
+    const SearchOutcome plain = RunSearch(wxArrayString(1, &root), Mode::Plain);
+    const SearchOutcome onDemand = RunSearch(wxArrayString(1, &root), Mode::OnDemand);
+    ASSERT_TRUE(onDemand.report);
+    EXPECT_EQ(ReportText(copies, 2 * copies), onDemand.report->ToStdString());
+    EXPECT_EQ(plain.calls, onDemand.calls);
+}
+
 TEST(WorkerEquivalence, OnDemandReadsOnlyWhatCouldMatterAndDigestsEachContentOnce)
 {
     wxInitializer init;
