@@ -137,13 +137,19 @@ TEST_F(WindowTest, StopWhilePausedStillEndsTheSearch)
 {
     ManyFiles(m_volumes, ".", 3000);
     m_volumes.File("sub/never", "0");
-    // Paused once it has entered the root folder, before it can have got far:
-    // a pause takes hold at once, so without the wait it could hold the
-    // search before the root is entered, and Stop would then enter nothing.
+    // Paused once it has entered the root folder, before it can have got far.
+    // A pause takes hold at once, possibly before the root is entered (Stop
+    // would then enter nothing); waiting for the status to name a file
+    // first could let the whole search end. So the search is let go a
+    // moment at a time until, held, it names a file.
     StartSearchOfAllVolumes();
-    PumpUntil([&] { return m_window->GetStatusBar()->GetStatusText(0).StartsWith("Scanning: "); });
     Command(ID_PAUSE_SEARCH);
-    Pump(300);
+    Pump(200);
+    for (int step = 0; step < 100 && !m_window->GetStatusBar()->GetStatusText(0).StartsWith("Scanning: "); ++step) {
+        Command(ID_START_SEARCH);
+        Command(ID_PAUSE_SEARCH);
+        Pump(200);
+    }
     Command(ID_STOP_SEARCH);
     // The folder being walked is finished, nothing deeper.
     EXPECT_EQ(Report(50, 3000), AnswerResult().ToStdString());
