@@ -514,7 +514,11 @@ void ContentClassifier::ClassifySmall(std::uint32_t& first, const Key& prefix, c
         ContentClass& candidate = m_classes[id];
         if (candidate.closed)
             continue;
-        if (size > 0) {
+        const auto kept = m_keptBytes.find(id);
+        if (kept != m_keptBytes.end()) {
+            if (kept->second != head)
+                continue;
+        } else if (size > 0) {
             platform::OpenFile file;
             if (!file.OpenExpecting(PathOf(candidate.first), size) || !ReadPrefix(file, size, memberBytes)) {
                 candidate.closed = true;
@@ -524,6 +528,7 @@ void ContentClassifier::ClassifySmall(std::uint32_t& first, const Key& prefix, c
                 continue;
         }
         Join(id, found, &head);
+        Keep(id, head.data(), head.size());
         return;
     }
     const std::uint32_t id = NewClass(self, prefix);
@@ -622,6 +627,9 @@ ContentClassifier::Comparison ContentClassifier::Compare(std::uint32_t classId, 
                                                          std::uint64_t size, bool wantHashes,
                                                          std::uint64_t& memberHash, std::uint64_t& newHash)
 {
+    const auto kept = m_keptBytes.find(classId);
+    if (kept != m_keptBytes.end())
+        return CompareWithKept(kept->second, file, wantHashes, memberHash, newHash);
     platform::OpenFile member;
     if (!member.OpenExpecting(PathOf(m_classes[classId].first), size))
         return Comparison::MemberFailed;
@@ -701,7 +709,47 @@ ContentClassifier::Comparison ContentClassifier::Compare(std::uint32_t classId, 
         m_hasher.Complete(job);
         m_digests[classId] = slot;
     }
+    // Less than a piece: the whole content is in the buffer.
+    if (size <= ClassHasher::kPieceSize)
+        Keep(classId, m_newBuffer.data(), static_cast<std::size_t>(size));
     return Comparison::Equal;
+}
+
+void ContentClassifier::Keep(std::uint32_t classId, const void* bytes, std::size_t size)
+{
+    if (size > kKeepFileMost || m_keptTotal + size > kKeepTotal || m_keptBytes.count(classId))
+        return;
+    m_keptBytes[classId].assign(static_cast<const char*>(bytes), size);
+    m_keptTotal += size;
+}
+
+ContentClassifier::Comparison ContentClassifier::CompareWithKept(const std::string& kept, platform::OpenFile& file,
+                                                                 bool wantHashes, std::uint64_t& memberHash,
+                                                                 std::uint64_t& newHash)
+{
+    // One piece: kept contents are never larger.
+    const std::size_t size = kept.size();
+    if (!file.Rewind())
+        return Comparison::NewFailed;
+    m_gate.Pass();
+    if (Halted())
+        return Comparison::Stopped;
+    const long got = size > 0 ? file.Read(m_newBuffer.data(), size) : 0;
+    if (got > 0)
+        m_counters.bytesRead += static_cast<std::uint64_t>(got);
+    unsigned char extra;
+    if (got != static_cast<long>(size) || file.Read(&extra, 1) != 0)
+        return Comparison::NewFailed;
+    if (std::memcmp(kept.data(), m_newBuffer.data(), size) == 0)
+        return Comparison::Equal;
+    if (wantHashes) {
+        QuickHash member, incoming;
+        member.Add(reinterpret_cast<const unsigned char*>(kept.data()), size);
+        incoming.Add(m_newBuffer.data(), size);
+        memberHash = member.Value();
+        newHash = incoming.Value();
+    }
+    return Comparison::Differ;
 }
 
 void ContentClassifier::Digest(FoundFile& found)

@@ -132,6 +132,12 @@ private:
     // gets one, from these very bytes, when the comparison finds them equal.
     Comparison Compare(std::uint32_t classId, platform::OpenFile& file, std::uint64_t size, bool wantHashes,
                        std::uint64_t& memberHash, std::uint64_t& newHash);
+    // Keeps the content of a class with two members, when it is small and
+    // the budget allows, so that later members compare with it in memory
+    // rather than with the first member read again.
+    void Keep(std::uint32_t classId, const void* bytes, std::size_t size);
+    Comparison CompareWithKept(const std::string& kept, platform::OpenFile& file, bool wantHashes,
+                               std::uint64_t& memberHash, std::uint64_t& newHash);
     bool Halted() const;
     bool LargeReadStopped(std::uint64_t size) const;
 
@@ -157,6 +163,13 @@ private:
     // found through m_byContent. Few, as are the classes in m_byContent.
     std::unordered_set<Key, KeyHash> m_splitPrefixes;
     std::unordered_map<Key, std::uint32_t, KeyHash> m_byContent;
+    // Contents of classes with two members or more, read when the second
+    // joined: what a file read again would have given, as it was then, which
+    // is all that a file-by-file search ever sees of a file.
+    static constexpr std::size_t kKeepFileMost = 256 << 10;
+    static constexpr std::size_t kKeepTotal = 16 << 20;
+    std::unordered_map<std::uint32_t, std::string> m_keptBytes;
+    std::size_t m_keptTotal = 0;
     // The digest of each class with two members or more.
     std::unordered_map<std::uint32_t, std::shared_ptr<DigestSlot>> m_digests;
     platform::HeadReader m_headReader;

@@ -481,9 +481,10 @@ TEST(WorkerEquivalence, OnDemandReadsOnlyWhatCouldMatterAndDigestsEachContentOnc
     dir.File("root/start2", "B" + std::string(30000, 's'));
     const wxString root = dir.Path() + "/root";
     const SearchOutcome outcome = RunSearch(wxArrayString(1, &root), Mode::OnDemand);
-    // The start of each same-size file; each later copy compared whole with
-    // the first; nothing of the files of unique sizes.
-    EXPECT_EQ(5u * 4096 + 4 * 50000, outcome.bytesRead);
+    // The start of each same-size file; the second copy compared whole with
+    // the first, the third with the content kept since; nothing of the files
+    // of unique sizes.
+    EXPECT_EQ(5u * 4096 + 3 * 50000, outcome.bytesRead);
     // One digest for the class of three.
     EXPECT_EQ(50000u, outcome.md5Bytes);
     EXPECT_EQ(ReportText(1, 3), outcome.report->ToStdString());
