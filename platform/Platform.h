@@ -212,6 +212,8 @@ public:
 
 private:
     bool Opened();
+    // The open file is taken to be as `facts` describe it.
+    void Adopt(const FileFacts& facts);
 
     int m_fd = -1;
     std::uint64_t m_size = 0;

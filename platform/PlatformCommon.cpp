@@ -34,6 +34,15 @@ wxString FormatCreated(std::int64_t seconds)
     return wxString::FromAscii(text);
 }
 
+void OpenFile::Adopt(const FileFacts& facts)
+{
+    m_size = facts.size;
+    m_id = facts.id;
+    m_links = facts.links;
+    m_hasCreated = facts.hasCreated;
+    m_created = facts.created;
+}
+
 void OpenFile::TakeFrom(OpenFile& other)
 {
     Close();

@@ -553,11 +553,7 @@ bool OpenFile::OpenExamined(const Folder& folder, const std::string& name, const
     m_fd = folder.Handle() >= 0 ? openat(static_cast<int>(folder.Handle()), name.c_str(), kOpenFlags) : -1;
     if (m_fd < 0)
         return false;
-    m_size = facts.size;
-    m_id = facts.id;
-    m_links = facts.links;
-    m_hasCreated = facts.hasCreated;
-    m_created = facts.created;
+    Adopt(facts);
     return true;
 }
 
@@ -652,10 +648,9 @@ bool OpenFile::OpenExpecting(const std::string& path, std::uint64_t size)
     m_fd = OpenAnyLength(path, kOpenFlags);
     if (m_fd < 0)
         return false;
-    m_size = size;
-    m_id = FileId();
-    m_links = 1;
-    m_hasCreated = false;
+    FileFacts facts;
+    facts.size = size;
+    Adopt(facts);
     return true;
 }
 
@@ -681,11 +676,7 @@ bool OpenFile::Opened()
     }
     FileFacts facts;
     FillFacts(stx, facts);
-    m_size = facts.size;
-    m_id = facts.id;
-    m_links = facts.links;
-    m_hasCreated = facts.hasCreated;
-    m_created = facts.created;
+    Adopt(facts);
     return true;
 }
 
