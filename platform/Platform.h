@@ -70,6 +70,11 @@ std::uint64_t PeakMemoryKilobytes();
 // One function per thread.
 void RunAtThreadEnd(std::function<void()> function);
 
+// Lowers the priority of the calling thread a little, so that a search that
+// keeps every core busy still leaves the window the time it needs to answer
+// the user. It changes nothing when the machine has nothing else to do.
+void YieldToTheWindow();
+
 // ---------------------------------------------------------------------------
 // Mounted volumes, for the volume selection dialog.
 

@@ -173,6 +173,16 @@ thread_local ThreadEndFunction t_threadEnd;
 
 }  // namespace
 
+void YieldToTheWindow()
+{
+    // On Linux a nice value belongs to the thread named by its id.
+    const id_t self = static_cast<id_t>(gettid());
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, self);
+    if (errno == 0)
+        setpriority(PRIO_PROCESS, self, std::min(nice + 3, 19));
+}
+
 void RunAtThreadEnd(std::function<void()> function)
 {
     t_threadEnd.function = std::move(function);

@@ -301,6 +301,11 @@ DWORD ThreadEndSlot()
 
 }  // namespace
 
+void YieldToTheWindow()
+{
+    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
+}
+
 void RunAtThreadEnd(std::function<void()> function)
 {
     const DWORD slot = ThreadEndSlot();

@@ -115,11 +115,21 @@ wxThread::ExitCode WorkerSamefold::Entry()
     platform::RunAtThreadEnd(std::move(m_ended));
     m_ended = EndFunction();
     auto halt = [this] { Halt(); };
+    platform::YieldToTheWindow();
     // Both helper threads are joined on every path out of here, whatever
     // went wrong.
-    std::thread hasher([this, halt] { Guarded("hashing", halt, [this] { m_hasher.Run(); }); });
-    std::thread classifier([this, halt] { Guarded("reading", halt, [this] { m_classifier.Run(m_mode); }); });
-    std::thread scanner([this, halt] { Guarded("walking", halt, [this] { m_scanner.Run(); }); });
+    std::thread hasher([this, halt] {
+        platform::YieldToTheWindow();
+        Guarded("hashing", halt, [this] { m_hasher.Run(); });
+    });
+    std::thread classifier([this, halt] {
+        platform::YieldToTheWindow();
+        Guarded("reading", halt, [this] { m_classifier.Run(m_mode); });
+    });
+    std::thread scanner([this, halt] {
+        platform::YieldToTheWindow();
+        Guarded("walking", halt, [this] { m_scanner.Run(); });
+    });
     try {
         RecordAll();
     } catch (const Halted&) {
