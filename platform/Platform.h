@@ -230,6 +230,27 @@ private:
     bool m_hasCreated = false;
 };
 
+// Looks at many files of one listed folder at once, as ExamineIn does one:
+// on Linux with one system call for a whole batch where io_uring is offered,
+// else one by one. One thread at a time.
+class FileExaminer {
+public:
+    static constexpr std::size_t kBatch = 64;
+
+    FileExaminer();
+    ~FileExaminer();
+    FileExaminer(const FileExaminer&) = delete;
+    FileExaminer& operator=(const FileExaminer&) = delete;
+
+    // At most kBatch names; `ok[i]` as ExamineIn would answer for `names[i]`.
+    void Examine(const Folder& folder, const std::string* const* names, std::size_t count, FileFacts* facts,
+                 bool* ok);
+
+private:
+    struct Ring;
+    std::unique_ptr<Ring> m_ring;
+};
+
 // The first bytes of a file of a listed folder, asked of a HeadReader.
 struct HeadRead {
     // Null: `name` is a whole path.

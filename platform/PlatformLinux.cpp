@@ -543,18 +543,101 @@ bool MayRead(int dirFd, const char* name, const struct statx& stx)
 
 }  // namespace
 
-bool ExamineIn(const Folder& folder, const std::string& name, FileFacts& facts)
+namespace {
+
+// The verdict of ExamineIn on what statx said of `name`.
+bool Examined(int dirFd, const char* name, const struct statx& stx, FileFacts& facts)
 {
-    const int dirFd = static_cast<int>(folder.Handle());
-    struct statx stx;
-    if (dirFd < 0 || statx(dirFd, name.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kFactsMask, &stx) != 0)
-        return false;
-    if (!S_ISREG(stx.stx_mode) || !MayRead(dirFd, name.c_str(), stx)) {
+    if (!S_ISREG(stx.stx_mode) || !MayRead(dirFd, name, stx)) {
         errno = S_ISREG(stx.stx_mode) ? EACCES : EINVAL;
         return false;
     }
     FillFacts(stx, facts);
     return true;
+}
+
+constexpr int kExamineFlags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT;
+
+}  // namespace
+
+bool ExamineIn(const Folder& folder, const std::string& name, FileFacts& facts)
+{
+    const int dirFd = static_cast<int>(folder.Handle());
+    struct statx stx;
+    if (dirFd < 0 || statx(dirFd, name.c_str(), kExamineFlags, kFactsMask, &stx) != 0)
+        return false;
+    return Examined(dirFd, name.c_str(), stx, facts);
+}
+
+struct FileExaminer::Ring {
+    io_uring ring;
+    bool ok = false;
+    struct statx results[kBatch];
+};
+
+FileExaminer::FileExaminer() : m_ring(new Ring)
+{
+    m_ring->ok = io_uring_queue_init(static_cast<unsigned>(kBatch), &m_ring->ring, 0) == 0;
+}
+
+FileExaminer::~FileExaminer()
+{
+    if (m_ring->ok)
+        io_uring_queue_exit(&m_ring->ring);
+}
+
+void FileExaminer::Examine(const Folder& folder, const std::string* const* names, std::size_t count,
+                           FileFacts* facts, bool* ok)
+{
+    const int dirFd = static_cast<int>(folder.Handle());
+    auto oneByOne = [&] {
+        for (std::size_t i = 0; i < count; ++i)
+            ok[i] = ExamineIn(folder, *names[i], facts[i]);
+    };
+    if (!m_ring->ok || dirFd < 0) {
+        oneByOne();
+        return;
+    }
+    io_uring* ring = &m_ring->ring;
+    int results[kBatch];
+    for (std::size_t i = 0; i < count; ++i) {
+        results[i] = -ECANCELED;
+        io_uring_sqe* sqe = io_uring_get_sqe(ring);
+        io_uring_prep_statx(sqe, dirFd, names[i]->c_str(), kExamineFlags, kFactsMask, &m_ring->results[i]);
+        io_uring_sqe_set_data64(sqe, i);
+    }
+    int submitted = io_uring_submit(ring);
+    while (submitted == -EINTR)
+        submitted = io_uring_submit(ring);
+    bool whole = submitted == static_cast<int>(count);
+    for (int pending = std::max(submitted, 0); pending > 0;) {
+        io_uring_cqe* cqe = nullptr;
+        const int waited = io_uring_wait_cqe(ring, &cqe);
+        if (waited == -EINTR)
+            continue;
+        if (waited < 0) {
+            whole = false;
+            break;
+        }
+        results[io_uring_cqe_get_data64(cqe)] = cqe->res;
+        io_uring_cqe_seen(ring, cqe);
+        --pending;
+    }
+    if (!whole) {
+        // The ring failed us: the portable way, for this batch and the next.
+        io_uring_queue_exit(ring);
+        m_ring->ok = false;
+        oneByOne();
+        return;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        if (results[i] < 0) {
+            errno = -results[i];
+            ok[i] = false;
+        } else {
+            ok[i] = Examined(dirFd, names[i]->c_str(), m_ring->results[i], facts[i]);
+        }
+    }
 }
 
 bool OpenFile::OpenExamined(const Folder& folder, const std::string& name, const FileFacts& facts)

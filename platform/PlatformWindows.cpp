@@ -491,6 +491,18 @@ long OpenFile::ReadOnce(void* buffer, std::size_t size)
     return Read(buffer, size);
 }
 
+struct FileExaminer::Ring {};
+
+FileExaminer::FileExaminer() = default;
+FileExaminer::~FileExaminer() = default;
+
+void FileExaminer::Examine(const Folder& folder, const std::string* const* names, std::size_t count,
+                           FileFacts* facts, bool* ok)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        ok[i] = ExamineIn(folder, *names[i], facts[i]);
+}
+
 struct HeadReader::Ring {};
 
 HeadReader::HeadReader() = default;

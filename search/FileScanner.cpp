@@ -1,5 +1,7 @@
 #include "search/FileScanner.h"
 
+#include <algorithm>
+
 #include <wx/intl.h>
 #include <wx/log.h>
 
@@ -90,24 +92,38 @@ bool FileScanner::ListAndHandleFiles(const Directory& directory, std::uint64_t d
     }
     if (!listing.files.empty())
         listing.folder = m_out.Counted(std::move(listing.folder));
-    for (platform::DirEntry& entry : listing.files) {
+    // Files are looked at a batch at a time, and handed on one by one.
+    constexpr std::size_t kBatch = platform::FileExaminer::kBatch;
+    const std::string* names[kBatch];
+    platform::FileFacts facts[kBatch];
+    bool examined[kBatch];
+    for (std::size_t start = 0; start < listing.files.size(); start += kBatch) {
+        const std::size_t count = std::min(kBatch, listing.files.size() - start);
         m_gate.Pass();
         if (Halted())
             return false;
-        HandleFile(directory, listing, folderKnown, entry);
+        for (std::size_t i = 0; i < count; ++i)
+            names[i] = &listing.files[start + i].bytes;
+        m_examiner.Examine(*listing.folder, names, count, facts, examined);
+        for (std::size_t i = 0; i < count; ++i) {
+            m_gate.Pass();
+            if (Halted())
+                return false;
+            HandleFile(directory, listing, folderKnown, listing.files[start + i], examined[i] ? &facts[i] : nullptr);
+        }
     }
     subdirs = std::move(listing.dirs);
     return true;
 }
 
 void FileScanner::HandleFile(const Directory& directory, const platform::DirListing& listing, bool folderKnown,
-                             platform::DirEntry& entry)
+                             platform::DirEntry& entry, const platform::FileFacts* examined)
 {
-    platform::FileFacts facts;
-    if (!platform::ExamineIn(*listing.folder, entry.bytes, facts)) {
+    if (!examined) {
         wxLogWarning(_("Cannot open the file \"%s\"."), platform::JoinPath(*directory.text, entry.text));
         return;
     }
+    const platform::FileFacts& facts = *examined;
     if ((facts.links > 1 || !folderKnown) && !m_seen.insert(facts.id).second)
         return;
 

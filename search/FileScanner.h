@@ -45,8 +45,9 @@ private:
 
     void ScanRoot(const wxString& root);
     bool ListAndHandleFiles(const Directory& directory, std::uint64_t device, std::vector<platform::DirEntry>& subdirs);
+    // `examined`: what ExamineIn found, or null when the file cannot be read.
     void HandleFile(const Directory& directory, const platform::DirListing& listing, bool folderKnown,
-                    platform::DirEntry& entry);
+                    platform::DirEntry& entry, const platform::FileFacts* examined);
     bool Halted() const { return m_halt; }
 
     wxArrayString m_roots;
@@ -54,6 +55,7 @@ private:
     const std::atomic<bool>& m_halt;
     PauseGate& m_gate;
     WalkQueue& m_out;
+    platform::FileExaminer m_examiner;
     std::uint64_t m_nextSequence = 0;
     std::uint64_t m_folderEntries = 0;
     // Folders already listed in this search: one reached again (a bind

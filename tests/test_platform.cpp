@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 
 namespace {
@@ -376,6 +377,59 @@ TEST(Files, HeadsReadTogetherMatchHeadsReadOneByOne)
         prepare(reads);
         reader.Read(reads.data(), count);
         check(reads, "together");
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// Files of a folder looked at together: the same answers as one by one.
+TEST(Files, FilesExaminedTogetherMatchFilesExaminedOneByOne)
+{
+    wxInitializer init;
+    char pattern[] = "/tmp/samefold-examine-XXXXXX";
+    const std::string dir = mkdtemp(pattern);
+    std::ofstream(dir + "/small") << "hello";
+    std::ofstream(dir + "/other") << "a longer content";
+    ASSERT_EQ(0, link((dir + "/small").c_str(), (dir + "/second-name").c_str()));
+    std::filesystem::create_directory(dir + "/folder");
+    ASSERT_EQ(0, mkfifo((dir + "/fifo").c_str(), 0644));
+    ASSERT_EQ(0, symlink((dir + "/small").c_str(), (dir + "/link").c_str()));
+
+    platform::DirListing listing;
+    std::uint64_t device = 0;
+    ASSERT_TRUE(platform::DirectoryDevice(dir, device));
+    ASSERT_TRUE(platform::ListDirectory(dir, device, listing));
+
+    const std::vector<std::string> cases = {"small", "other", "second-name", "folder", "fifo", "link", "gone"};
+    const std::size_t count = platform::FileExaminer::kBatch;
+    std::vector<std::string> names(count);
+    std::vector<const std::string*> pointers(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        names[i] = cases[i % cases.size()];
+        pointers[i] = &names[i];
+    }
+    platform::FileExaminer examiner;
+    for (int round = 0; round < 2; ++round) {
+        std::vector<platform::FileFacts> facts(count);
+        std::unique_ptr<bool[]> ok(new bool[count]);
+        examiner.Examine(*listing.folder, pointers.data(), count, facts.data(), ok.get());
+        for (std::size_t i = 0; i < count; ++i) {
+            platform::FileFacts alone;
+            const bool expected = platform::ExamineIn(*listing.folder, names[i], alone);
+            ASSERT_EQ(expected, ok[i]) << names[i];
+            if (!expected)
+                continue;
+            EXPECT_EQ(alone.size, facts[i].size) << names[i];
+            EXPECT_TRUE(alone.id == facts[i].id) << names[i];
+            EXPECT_EQ(alone.links, facts[i].links) << names[i];
+            EXPECT_EQ(alone.created, facts[i].created) << names[i];
+        }
+        EXPECT_TRUE(ok[0]);
+        EXPECT_EQ(5u, facts[0].size);
+        EXPECT_EQ(2u, facts[0].links) << "a file with a second name says so";
+        EXPECT_FALSE(ok[3]) << "a folder";
+        EXPECT_FALSE(ok[4]) << "a pipe";
+        EXPECT_FALSE(ok[5]) << "a link is not followed";
+        EXPECT_FALSE(ok[6]) << "gone";
     }
     std::filesystem::remove_all(dir);
 }
