@@ -558,6 +558,34 @@ bool Examined(int dirFd, const char* name, const struct statx& stx, FileFacts& f
 
 constexpr int kExamineFlags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT;
 
+// Submits the entries queued on `ring`, `expected` of them, and hands the
+// data and result of each completion to `take`. False when the ring failed
+// us: not all went in, or waiting broke down; the caller then falls back on
+// the portable way for good.
+template <class Take>
+bool RunBatch(io_uring* ring, std::size_t expected, Take take)
+{
+    int submitted = io_uring_submit(ring);
+    while (submitted == -EINTR)
+        submitted = io_uring_submit(ring);
+    bool whole = submitted == static_cast<int>(expected);
+    for (int pending = std::max(submitted, 0); pending > 0;) {
+        io_uring_cqe* cqe = nullptr;
+        const int waited = io_uring_wait_cqe(ring, &cqe);
+        if (waited == -EINTR)
+            continue;
+        if (waited < 0) {
+            whole = false;
+            break;
+        }
+        take(io_uring_cqe_get_data64(cqe), cqe->res);
+        io_uring_cqe_seen(ring, cqe);
+        --pending;
+    }
+    return whole;
+}
+
+
 }  // namespace
 
 bool ExamineIn(const Folder& folder, const std::string& name, FileFacts& facts)
@@ -606,25 +634,9 @@ void FileExaminer::Examine(const Folder& folder, const std::string* const* names
         io_uring_prep_statx(sqe, dirFd, names[i]->c_str(), kExamineFlags, kFactsMask, &m_ring->results[i]);
         io_uring_sqe_set_data64(sqe, i);
     }
-    int submitted = io_uring_submit(ring);
-    while (submitted == -EINTR)
-        submitted = io_uring_submit(ring);
-    bool whole = submitted == static_cast<int>(count);
-    for (int pending = std::max(submitted, 0); pending > 0;) {
-        io_uring_cqe* cqe = nullptr;
-        const int waited = io_uring_wait_cqe(ring, &cqe);
-        if (waited == -EINTR)
-            continue;
-        if (waited < 0) {
-            whole = false;
-            break;
-        }
-        results[io_uring_cqe_get_data64(cqe)] = cqe->res;
-        io_uring_cqe_seen(ring, cqe);
-        --pending;
-    }
+    const bool whole =
+        RunBatch(ring, count, [&](std::uint64_t which, int result) { results[which] = result; });
     if (!whole) {
-        // The ring failed us: the portable way, for this batch and the next.
         io_uring_queue_exit(ring);
         m_ring->ok = false;
         oneByOne();
@@ -708,27 +720,11 @@ void HeadReader::Read(HeadRead* reads, std::size_t count)
         io_uring_prep_close_direct(done, slot);
         io_uring_sqe_set_data64(done, 0);
     }
-    int submitted = io_uring_submit(ring);
-    while (submitted == -EINTR)
-        submitted = io_uring_submit(ring);
-    bool whole = submitted == static_cast<int>(count * 3);
-    for (int pending = std::max(submitted, 0); pending > 0;) {
-        io_uring_cqe* cqe = nullptr;
-        const int waited = io_uring_wait_cqe(ring, &cqe);
-        if (waited == -EINTR)
-            continue;
-        if (waited < 0) {
-            whole = false;
-            break;
-        }
-        const std::uint64_t which = io_uring_cqe_get_data64(cqe);
+    const bool whole = RunBatch(ring, count * 3, [&](std::uint64_t which, int result) {
         if (which > 0)
-            reads[which - 1].result = cqe->res >= 0 ? cqe->res : -1;
-        io_uring_cqe_seen(ring, cqe);
-        --pending;
-    }
+            reads[which - 1].result = result >= 0 ? result : -1;
+    });
     if (!whole) {
-        // The ring failed us: the portable way, for this batch and the next.
         io_uring_queue_exit(ring);
         m_ring->ok = false;
         ReadHeadsOneByOne(reads, count);
