@@ -301,30 +301,49 @@ TEST(Locations, AFolderOfAnotherUserIsNotTheStoreEvenWhenWritable)
 }
 
 // ---------------------------------------------------------------------------
-// Heads of small files read together: the batched reader and the one-by-one
+// Files looked at or read many at a time: the batched way and the one-by-one
 // way must give the same answers, whatever stands at a listed name by now.
+
+namespace {
+
+// A listed folder with the given files, beside what else a listed name may
+// turn out to be: a folder ("folder"), a pipe ("fifo") and a link to
+// "small" ("link"). Removed with the object.
+class MixedFolder {
+public:
+    explicit MixedFolder(const std::vector<std::pair<std::string, std::string>>& files)
+    {
+        char pattern[] = "/tmp/samefold-mixed-XXXXXX";
+        m_path = mkdtemp(pattern);
+        for (const auto& [name, content] : files)
+            std::ofstream(m_path + "/" + name, std::ios::binary) << content;
+        std::filesystem::create_directory(m_path + "/folder");
+        std::uint64_t device = 0;
+        m_ready = mkfifo((m_path + "/fifo").c_str(), 0644) == 0 &&
+                  symlink((m_path + "/small").c_str(), (m_path + "/link").c_str()) == 0 &&
+                  platform::DirectoryDevice(m_path, device) && platform::ListDirectory(m_path, device, m_listing);
+    }
+    ~MixedFolder() { std::filesystem::remove_all(m_path); }
+
+    bool Ready() const { return m_ready; }
+    const std::string& Path() const { return m_path; }
+    const platform::Folder& Listed() const { return *m_listing.folder; }
+
+private:
+    std::string m_path;
+    platform::DirListing m_listing;
+    bool m_ready = false;
+};
+
+}  // namespace
 
 TEST(Files, HeadsReadTogetherMatchHeadsReadOneByOne)
 {
     wxInitializer init;
-    char pattern[] = "/tmp/samefold-heads-XXXXXX";
-    const std::string dir = mkdtemp(pattern);
-    auto write = [&](const std::string& name, const std::string& content) {
-        std::ofstream(dir + "/" + name, std::ios::binary) << content;
-    };
     std::string big(10000, 'b');
     big[4095] = 'e';
-    write("small", "hello");
-    write("grown", "hello");
-    write("big", big);
-    std::filesystem::create_directory(dir + "/folder");
-    ASSERT_EQ(0, mkfifo((dir + "/fifo").c_str(), 0644));
-    ASSERT_EQ(0, symlink((dir + "/small").c_str(), (dir + "/link").c_str()));
-
-    platform::DirListing listing;
-    std::uint64_t device = 0;
-    ASSERT_TRUE(platform::DirectoryDevice(dir, device));
-    ASSERT_TRUE(platform::ListDirectory(dir, device, listing));
+    const MixedFolder folder({{"small", "hello"}, {"grown", "hello"}, {"big", big}});
+    ASSERT_TRUE(folder.Ready());
 
     struct Case {
         std::string name;
@@ -349,7 +368,7 @@ TEST(Files, HeadsReadTogetherMatchHeadsReadOneByOne)
             const Case& c = cases[i % cases.size()];
             names[i] = c.name;
             buffers[i].assign(c.asked, '\0');
-            reads[i].folder = listing.folder.get();
+            reads[i].folder = &folder.Listed();
             reads[i].name = &names[i];
             reads[i].buffer = &buffers[i][0];
             reads[i].size = c.asked;
@@ -378,26 +397,14 @@ TEST(Files, HeadsReadTogetherMatchHeadsReadOneByOne)
         reader.Read(reads.data(), count);
         check(reads, "together");
     }
-    std::filesystem::remove_all(dir);
 }
 
-// Files of a folder looked at together: the same answers as one by one.
 TEST(Files, FilesExaminedTogetherMatchFilesExaminedOneByOne)
 {
     wxInitializer init;
-    char pattern[] = "/tmp/samefold-examine-XXXXXX";
-    const std::string dir = mkdtemp(pattern);
-    std::ofstream(dir + "/small") << "hello";
-    std::ofstream(dir + "/other") << "a longer content";
-    ASSERT_EQ(0, link((dir + "/small").c_str(), (dir + "/second-name").c_str()));
-    std::filesystem::create_directory(dir + "/folder");
-    ASSERT_EQ(0, mkfifo((dir + "/fifo").c_str(), 0644));
-    ASSERT_EQ(0, symlink((dir + "/small").c_str(), (dir + "/link").c_str()));
-
-    platform::DirListing listing;
-    std::uint64_t device = 0;
-    ASSERT_TRUE(platform::DirectoryDevice(dir, device));
-    ASSERT_TRUE(platform::ListDirectory(dir, device, listing));
+    const MixedFolder folder({{"small", "hello"}, {"other", "a longer content"}});
+    ASSERT_TRUE(folder.Ready());
+    ASSERT_EQ(0, link((folder.Path() + "/small").c_str(), (folder.Path() + "/second-name").c_str()));
 
     const std::vector<std::string> cases = {"small", "other", "second-name", "folder", "fifo", "link", "gone"};
     const std::size_t count = platform::FileExaminer::kBatch;
@@ -411,10 +418,10 @@ TEST(Files, FilesExaminedTogetherMatchFilesExaminedOneByOne)
     for (int round = 0; round < 2; ++round) {
         std::vector<platform::FileFacts> facts(count);
         std::unique_ptr<bool[]> ok(new bool[count]);
-        examiner.Examine(*listing.folder, pointers.data(), count, facts.data(), ok.get());
+        examiner.Examine(folder.Listed(), pointers.data(), count, facts.data(), ok.get());
         for (std::size_t i = 0; i < count; ++i) {
             platform::FileFacts alone;
-            const bool expected = platform::ExamineIn(*listing.folder, names[i], alone);
+            const bool expected = platform::ExamineIn(folder.Listed(), names[i], alone);
             ASSERT_EQ(expected, ok[i]) << names[i];
             if (!expected)
                 continue;
@@ -431,5 +438,4 @@ TEST(Files, FilesExaminedTogetherMatchFilesExaminedOneByOne)
         EXPECT_FALSE(ok[5]) << "a link is not followed";
         EXPECT_FALSE(ok[6]) << "gone";
     }
-    std::filesystem::remove_all(dir);
 }
