@@ -222,13 +222,12 @@ void ContentClassifier::ReadHeads(FoundFile* const* files, std::size_t count)
     auto ask = [&](std::size_t i) {
         const FoundFile& found = *files[i];
         std::string& head = m_heads[i];
-        head.resize(headSize(found.size));
+        head.resize(headSize(found.facts.size));
         platform::HeadRead& read = reads[wanted];
         read = platform::HeadRead();
         read.folder = found.where.get();
         read.name = &found.nameBytes;
-        read.facts.size = found.size;
-        read.facts.id = found.id;
+        read.facts = found.facts;
         read.buffer = &head[0];
         read.size = head.size();
         purposes[wanted++] = Purpose{i, false};
@@ -243,18 +242,18 @@ void ContentClassifier::ReadHeads(FoundFile* const* files, std::size_t count)
     std::fill(m_headRead.begin(), m_headRead.end(), false);
     for (std::size_t i = 0; i < count; ++i) {
         const FoundFile& found = *files[i];
-        if (found.size == 0 || !found.where)
+        if (found.facts.size == 0 || !found.where)
             continue;
-        const auto sized = m_bySize.find(found.size);
+        const auto sized = m_bySize.find(found.facts.size);
         if (sized != m_bySize.end()) {
-            if (!sized->second.indexed && !m_firstHeads.count(found.size)) {
+            if (!sized->second.indexed && !m_firstHeads.count(found.facts.size)) {
                 // Held for IndexFirstOfSize; filled below when the read works.
-                m_firstHeads[found.size];
+                m_firstHeads[found.facts.size];
                 firstPaths[wanted] = PathOf(sized->second.alone);
                 platform::HeadRead& read = reads[wanted];
                 read = platform::HeadRead();
                 read.name = &firstPaths[wanted];
-                read.facts.size = found.size;
+                read.facts.size = found.facts.size;
                 purposes[wanted++] = Purpose{0, true};
                 if (wanted == kMost)
                     break;
@@ -262,7 +261,7 @@ void ContentClassifier::ReadHeads(FoundFile* const* files, std::size_t count)
         } else {
             std::size_t earlier = i;
             for (std::size_t j = 0; j < i && earlier == i; ++j) {
-                if (files[j]->size == found.size)
+                if (files[j]->facts.size == found.facts.size)
                     earlier = j;
             }
             if (earlier == i)
@@ -317,19 +316,14 @@ void ContentClassifier::ReadHeads(FoundFile* const* files, std::size_t count)
     // The first file of a size that is in this batch: its head, if read,
     // serves IndexFirstOfSize when the second comes.
     for (std::size_t i = 0; i < count; ++i) {
-        if (asked[i] && m_headRead[i] && !m_bySize.count(files[i]->size) && !m_firstHeads.count(files[i]->size))
-            m_firstHeads[files[i]->size] = m_heads[i];
+        if (asked[i] && m_headRead[i] && !m_bySize.count(files[i]->facts.size) && !m_firstHeads.count(files[i]->facts.size))
+            m_firstHeads[files[i]->facts.size] = m_heads[i];
     }
 }
 
 bool ContentClassifier::OpenFound(const FoundFile& found, platform::OpenFile& file)
 {
-    platform::FileFacts facts;
-    facts.size = found.size;
-    facts.id = found.id;
-    facts.hasCreated = found.hasCreated;
-    facts.created = found.created;
-    return found.where && file.OpenExamined(*found.where, found.nameBytes, facts);
+    return found.where && file.OpenExamined(*found.where, found.nameBytes, found.facts);
 }
 
 std::uint32_t ContentClassifier::AddFolder(const std::string& bytes)
@@ -436,7 +430,7 @@ void ContentClassifier::Join(std::uint32_t classId, FoundFile& found, const std:
 void ContentClassifier::Classify(std::uint32_t folder, FoundFile& found, const std::string* readHead)
 {
     found.content = FoundFile::Content::Alone;
-    const std::uint64_t size = found.size;
+    const std::uint64_t size = found.facts.size;
     auto [sized, firstOfSize] = m_bySize.try_emplace(size);
     if (firstOfSize) {
         sized->second.alone = Remember(found.sequence, folder, found.nameBytes);
@@ -756,7 +750,7 @@ void ContentClassifier::Digest(FoundFile& found)
 {
     found.content = FoundFile::Content::Digested;
     found.digest = std::make_shared<DigestSlot>();
-    const std::uint64_t size = found.size;
+    const std::uint64_t size = found.facts.size;
     std::string hex;
     platform::OpenFile file;
     if (MayRead(size, found) && OpenFound(found, file)) {

@@ -132,11 +132,8 @@ void FileScanner::HandleFile(const Directory& directory, const platform::DirList
     handed.folder = m_folderEntries;
     handed.directory = directory.text;
     handed.name = std::move(entry.text);
-    handed.size = facts.size;
-    handed.hasCreated = facts.hasCreated;
-    handed.created = facts.created;
+    handed.facts = facts;
     handed.where = listing.folder;
     handed.nameBytes = std::move(entry.bytes);
-    handed.id = facts.id;
     m_out.Push(std::move(handed));
 }

@@ -36,16 +36,14 @@ struct FoundFile {
     // Shared by every file of one folder rather than copied per file.
     std::shared_ptr<const wxString> directory;
     wxString name;
-    std::uint64_t size = 0;
-    bool hasCreated = false;
-    std::int64_t created = 0;
+    // Size, identity and creation time, as the walk found them.
+    platform::FileFacts facts;
 
-    // What the classifier needs to open the file, as the walk found it. It
-    // drops `where` once the verdict is written, so that the folder does not
-    // stay open while the file waits to be recorded.
+    // What the classifier needs to open the file. It drops `where` once the
+    // verdict is written, so that the folder does not stay open while the
+    // file waits to be recorded.
     std::shared_ptr<const platform::Folder> where;
     std::string nameBytes;
-    platform::FileId id;
 
     // The verdict, written by the scanner before it marks the file ready.
     Content content = Content::Alone;

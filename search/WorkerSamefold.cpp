@@ -290,8 +290,8 @@ wxLongLong WorkerSamefold::Insert(const wxString& hash, const wxString& path, in
 
 void WorkerSamefold::Record(FoundFile& file, const wxString& path)
 {
-    const wxString size = SizeText(file.size);
-    const wxString created = file.hasCreated ? CreatedText(file.created) : wxString("...");
+    const wxString size = SizeText(file.facts.size);
+    const wxString created = file.facts.hasCreated ? CreatedText(file.facts.created) : wxString("...");
     const wxString& directory = *file.directory;
     if (m_rows.size() <= file.sequence)
         m_rows.resize(file.sequence + 1, wxLongLong(-1));
