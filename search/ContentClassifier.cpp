@@ -171,8 +171,7 @@ void ContentClassifier::Run(DigestMode mode)
     std::uint64_t lastEntry = 0;
     std::uint32_t folder = 0;
     FoundFile* batch[platform::HeadReader::kBatch];
-    while (m_queue.WaitUnclassified()) {
-        const std::size_t count = m_queue.Unclassified(batch, platform::HeadReader::kBatch);
+    while (const std::size_t count = m_queue.WaitUnclassified(batch, platform::HeadReader::kBatch)) {
         if (mode == DigestMode::OnDemand) {
             m_gate.Pass();
             if (Halted())

@@ -53,7 +53,7 @@ void WalkQueue::ReleaseFolder()
         m_changed.notify_all();
 }
 
-FoundFile* WalkQueue::WaitUnclassified()
+std::size_t WalkQueue::WaitUnclassified(FoundFile** files, std::size_t most)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     auto available = [this] { return m_closed || m_finished || m_files.size() > m_ready; };
@@ -66,19 +66,9 @@ FoundFile* WalkQueue::WaitUnclassified()
             m_changed.notify_all();
         m_changed.wait_for(lock, std::chrono::milliseconds(2), available);
         m_classifierWaiting = false;
-        if (m_files.size() > m_ready)
-            break;
     }
-    if (m_closed || m_files.size() == m_ready)
-        return nullptr;
-    return &m_files[m_ready];
-}
-
-std::size_t WalkQueue::Unclassified(FoundFile** files, std::size_t most)
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
     std::size_t count = 0;
-    for (std::size_t i = m_ready; i < m_files.size() && count < most; ++i)
+    for (std::size_t i = m_ready; !m_closed && i < m_files.size() && count < most; ++i)
         files[count++] = &m_files[i];
     return count;
 }

@@ -31,12 +31,11 @@ public:
     // of the returned pointer goes.
     std::shared_ptr<const platform::Folder> Counted(std::shared_ptr<const platform::Folder> folder);
 
-    // Classifier: the first file without a verdict, once there is one; null
-    // when every file has its verdict and the walk is over, or when closed.
-    FoundFile* WaitUnclassified();
-    // Classifier: up to `most` files without a verdict, in walk order, from
-    // the first; they stay in place until their MarkReady. Does not wait.
-    std::size_t Unclassified(FoundFile** files, std::size_t most);
+    // Classifier: up to `most` files without a verdict, in walk order from
+    // the first, once there is one; they stay in place until their
+    // MarkReady. 0 when every file has its verdict and the walk is over, or
+    // when the queue is closed.
+    std::size_t WaitUnclassified(FoundFile** files, std::size_t most);
     // Classifier, in walk order: the verdict of `file` is written.
     // `urgent` when the recorder is known to wait for this very file.
     void MarkReady(FoundFile* file, bool urgent);
