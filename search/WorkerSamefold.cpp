@@ -118,18 +118,15 @@ wxThread::ExitCode WorkerSamefold::Entry()
     platform::YieldToTheWindow();
     // Both helper threads are joined on every path out of here, whatever
     // went wrong.
-    std::thread hasher([this, halt] {
-        platform::YieldToTheWindow();
-        Guarded("hashing", halt, [this] { m_hasher.Run(); });
-    });
-    std::thread classifier([this, halt] {
-        platform::YieldToTheWindow();
-        Guarded("reading", halt, [this] { m_classifier.Run(m_mode); });
-    });
-    std::thread scanner([this, halt] {
-        platform::YieldToTheWindow();
-        Guarded("walking", halt, [this] { m_scanner.Run(); });
-    });
+    auto start = [halt](const char* what, std::function<void()> body) {
+        return std::thread([what, halt, body] {
+            platform::YieldToTheWindow();
+            Guarded(what, halt, body);
+        });
+    };
+    std::thread hasher = start("hashing", [this] { m_hasher.Run(); });
+    std::thread classifier = start("reading", [this] { m_classifier.Run(m_mode); });
+    std::thread scanner = start("walking", [this] { m_scanner.Run(); });
     try {
         RecordAll();
     } catch (const Halted&) {
