@@ -66,7 +66,23 @@ void WindowsSamefold::BeginSearch()
     WorkerSamefold* worker = new WorkerSamefold(link.get(), m_selectDisksDialog->GetChosenVolumes(), m_database,
                                                 [link](const SearchReport& report) { link->Report(report); },
                                                 [link] { link->ThreadEnded(); });
-    m_findOtherMember = [worker](const wxString& path, int group) { return worker->FindOtherMember(path, group); };
+    m_reportedFile = [worker](const wxString& path) {
+        RecordedFile file;
+        file.path = path;
+        file.hasId = worker->ReportedFileId(file.id);
+        return file;
+    };
+    m_findOtherMember = [worker](const wxString& path, int group) {
+        RecordedFile other;
+        other.path = worker->FindOtherMember(path, group);
+        // The earlier member was seen by the search a moment ago, when its
+        // bytes were compared with the new file's; what stands there now is
+        // that file.
+        const platform::PathState state = platform::Examine(other.path);
+        other.id = state.id;
+        other.hasId = state.exists;
+        return other;
+    };
     if (worker->Create() != wxTHREAD_NO_ERROR || worker->Run() != wxTHREAD_NO_ERROR) {
         wxLogError(_("The search could not be started."));
         // Never ran, so it will not delete itself.
@@ -99,16 +115,17 @@ void WindowsSamefold::AddNewGroup(wxString directory, wxString fileName, int gro
 {
     // Asked now, on the worker thread: the store holds exactly the two files
     // of the new group at this moment.
-    const wxString other = m_findOtherMember(platform::JoinPath(directory, fileName), groupNumber);
-    m_queue->Post([this, directory, fileName, groupNumber, other] {
-        m_resultTree->AddNewGroup(directory, fileName, groupNumber, other);
+    const RecordedFile found = m_reportedFile(platform::JoinPath(directory, fileName));
+    const RecordedFile other = m_findOtherMember(found.path, groupNumber);
+    m_queue->Post([this, fileName, groupNumber, found, other] {
+        m_resultTree->AddNewGroup(fileName, groupNumber, found, other);
     });
 }
 
 void WindowsSamefold::AddToGroup(wxString directory, wxString fileName, int groupNumber)
 {
-    m_queue->Post(
-        [this, directory, fileName, groupNumber] { m_resultTree->AddToGroup(directory, fileName, groupNumber); });
+    const RecordedFile file = m_reportedFile(platform::JoinPath(directory, fileName));
+    m_queue->Post([this, groupNumber, file] { m_resultTree->AddToGroup(groupNumber, file); });
 }
 
 void WindowsSamefold::ShowScanning(wxString fullPath)

@@ -1,6 +1,7 @@
 // The program's one top-level window. Its behaviour is split over several
-// sources: construction and layout here, search control in SearchControl.cpp,
-// and the result tree, details panel and file actions in results/.
+// sources: construction and layout in WindowsSamefold.cpp, search control in
+// SearchControl.cpp, the details panel in DetailsPanel.cpp and the file
+// actions in FileActions.cpp; the tree's bookkeeping is results/ResultTree.
 #pragma once
 
 #include "common/Identifiers.h"
@@ -11,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class wxBoxSizer;
 class wxGenericDirCtrl;
@@ -31,6 +33,7 @@ class SearchLink;
 class SelectDisksDialog;
 class WindowQueue;
 class WorkerSamefold;
+struct RecordedFile;
 struct SearchReport;
 
 class WindowsSamefold : public wxFrame, public Bridge {
@@ -94,6 +97,9 @@ private:
     void OnTreeItemActivated(wxTreeEvent& event);
     void OnDeleteFile(wxCommandEvent& event);
     void OnDeleteCopies(wxCommandEvent& event);
+    // After files were removed: the panel and the folder view show what is
+    // on disk now.
+    void ShowRemoved(const std::vector<wxString>& paths);
 
     wxMenu* m_searchMenu = nullptr;
     wxToolBar* m_toolBar = nullptr;
@@ -121,10 +127,12 @@ private:
     // The link of the last search until its thread has ended; the worker
     // holds it too (see SearchLink).
     std::shared_ptr<SearchLink> m_link;
-    // The other-member query of the running search, set before its thread
-    // starts and left alone until that thread has ended; called on the
-    // worker thread from AddNewGroup.
-    std::function<wxString(const wxString& path, int group)> m_findOtherMember;
+    // The running search's answers about the files it reports, set before
+    // its thread starts and left alone until that thread has ended; called
+    // on the worker thread from AddNewGroup and AddToGroup: the file being
+    // reported, and the other member of a new group, as the search saw them.
+    std::function<RecordedFile(const wxString& path)> m_reportedFile;
+    std::function<RecordedFile(const wxString& path, int group)> m_findOtherMember;
     // Counts the searches begun, so that the end of each is told apart.
     unsigned m_searchNumber = 0;
     // Start was asked for while the previous search's thread was still

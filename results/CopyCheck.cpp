@@ -1,9 +1,10 @@
 #include "results/CopyCheck.h"
 
-CopyCheck::CopyCheck(const wxString& kept, const wxString& recordedSize)
-    : m_kept(kept), m_keptState(platform::Examine(kept))
+CopyCheck::CopyCheck(const RecordedFile& kept, const wxString& recordedSize)
+    : m_kept(kept.path), m_keptState(platform::Examine(kept.path))
 {
-    m_keptAsRecorded = m_keptState.exists && m_keptState.regular && !recordedSize.empty() &&
+    m_keptAsRecorded = m_keptState.exists && m_keptState.regular && (!kept.hasId || m_keptState.id == kept.id) &&
+                       !recordedSize.empty() &&
                        recordedSize == wxString::Format("%llu", static_cast<unsigned long long>(m_keptState.size));
 }
 

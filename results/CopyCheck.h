@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/Platform.h"
+#include "results/RecordedFile.h"
 
 #include <wx/string.h>
 
@@ -17,10 +18,11 @@ public:
 
     // `recordedSize` is the size text the store holds for `kept`, or empty
     // when it holds no row for it.
-    CopyCheck(const wxString& kept, const wxString& recordedSize);
+    CopyCheck(const RecordedFile& kept, const wxString& recordedSize);
 
-    // False when the file to keep is gone, is no regular file or no longer
-    // has the recorded size: removing the others could then leave no copy.
+    // False when the file to keep is gone, is no regular file, is another
+    // file than the search saw or no longer has the recorded size: removing
+    // the others could then leave no copy.
     bool KeptIsAsRecorded() const { return m_keptAsRecorded; }
     // Only meaningful once KeptIsAsRecorded.
     Verdict Judge(const wxString& other) const;

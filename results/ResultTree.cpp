@@ -1,7 +1,5 @@
 #include "results/ResultTree.h"
 
-#include "platform/Platform.h"
-
 #include <wx/bmpbndl.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
@@ -10,6 +8,7 @@
 #include <wx/mimetype.h>
 #include <wx/treectrl.h>
 
+#include <algorithm>
 #include <memory>
 
 wxBitmap FileTypePicture(const wxString& fileName, int side)
@@ -57,35 +56,102 @@ int ResultTree::ImageFor(const wxString& fileName)
     return index;
 }
 
-void ResultTree::AddNewGroup(const wxString& directory, const wxString& fileName, int groupNumber,
-                             const wxString& other)
+void ResultTree::AddNewGroup(const wxString& fileName, int groupNumber, const RecordedFile& found,
+                             const RecordedFile& other)
 {
     const int image = ImageFor(fileName);
     const wxTreeItemId group =
-        m_tree->AppendItem(m_tree->GetRootItem(), fileName, image, image, new MyTreeItemData(fileName));
+        m_tree->AppendItem(m_tree->GetRootItem(), fileName, image, image, new MyTreeItemData(fileName, groupNumber));
     m_groupItems[groupNumber] = group;
-    const wxString path = platform::JoinPath(directory, fileName);
-    m_tree->AppendItem(group, path, image, image, new MyTreeItemData(path));
-    m_tree->AppendItem(group, other, image, image, new MyTreeItemData(other));
+    m_tree->AppendItem(group, found.path, image, image, new MyTreeItemData(found, groupNumber));
+    m_tree->AppendItem(group, other.path, image, image, new MyTreeItemData(other, groupNumber));
     m_tree->Expand(group);
 }
 
-void ResultTree::AddToGroup(const wxString& directory, const wxString& fileName, int groupNumber)
+void ResultTree::AddToGroup(int groupNumber, const RecordedFile& file)
 {
     const auto found = m_groupItems.find(groupNumber);
     if (found == m_groupItems.end())
         return;
-    const int image = ImageFor(fileName);
-    const wxString path = platform::JoinPath(directory, fileName);
-    m_tree->AppendItem(found->second, path, image, image, new MyTreeItemData(path));
+    const int image = ImageFor(file.path);
+    m_tree->AppendItem(found->second, file.path, image, image, new MyTreeItemData(file, groupNumber));
+}
+
+const MyTreeItemData* ResultTree::DataOf(const wxTreeItemId& item) const
+{
+    if (!item.IsOk() || item == m_tree->GetRootItem())
+        return nullptr;
+    return dynamic_cast<const MyTreeItemData*>(m_tree->GetItemData(item));
+}
+
+TreeSelection ResultTree::Selected() const
+{
+    TreeSelection selection;
+    // The root's id is not ours to act on, and neither is a node that some
+    // other code put into the control without our data.
+    const wxTreeItemId item = m_tree->GetSelection();
+    const MyTreeItemData* data = DataOf(item);
+    if (!data)
+        return selection;
+    selection.item = item;
+    selection.kind = data->IsFile() ? TreeSelection::Kind::File : TreeSelection::Kind::Group;
+    return selection;
+}
+
+const RecordedFile& ResultTree::FileOf(const wxTreeItemId& file) const
+{
+    static const RecordedFile none;
+    const MyTreeItemData* data = DataOf(file);
+    return data && data->IsFile() ? data->File() : none;
+}
+
+std::vector<wxTreeItemId> ResultTree::FilesOf(const wxTreeItemId& group) const
+{
+    std::vector<wxTreeItemId> files;
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId child = m_tree->GetFirstChild(group, cookie); child.IsOk();
+         child = m_tree->GetNextChild(group, cookie)) {
+        const MyTreeItemData* data = DataOf(child);
+        if (data && data->IsFile())
+            files.push_back(child);
+    }
+    return files;
+}
+
+wxTreeItemId ResultTree::GroupOf(const wxTreeItemId& file) const
+{
+    const wxTreeItemId parent = m_tree->GetItemParent(file);
+    const MyTreeItemData* data = DataOf(parent);
+    return data && !data->IsFile() ? parent : wxTreeItemId();
+}
+
+void ResultTree::RemoveFiles(const std::vector<wxTreeItemId>& files)
+{
+    if (files.empty())
+        return;
+    const wxTreeItemId group = GroupOf(files.front());
+    const bool groupGoes = group.IsOk() && m_tree->GetChildrenCount(group, false) == files.size();
+
+    const TreeSelection selection = Selected();
+    const bool selectedFileGoes = selection.kind == TreeSelection::Kind::File &&
+                                  std::find(files.begin(), files.end(), selection.item) != files.end();
+    const bool selectedGroupGoes = selection.kind == TreeSelection::Kind::Group && selection.item == group && groupGoes;
+    if (selectedFileGoes && !groupGoes && group.IsOk())
+        m_tree->SelectItem(group);
+    else if (selectedFileGoes || selectedGroupGoes)
+        m_tree->Unselect();
+
+    for (const wxTreeItemId& file : files)
+        m_tree->Delete(file);
+    if (groupGoes) {
+        ForgetGroup(group);
+        m_tree->Delete(group);
+    }
 }
 
 void ResultTree::ForgetGroup(const wxTreeItemId& group)
 {
-    for (auto it = m_groupItems.begin(); it != m_groupItems.end(); ++it) {
-        if (it->second == group) {
-            m_groupItems.erase(it);
-            return;
-        }
-    }
+    const MyTreeItemData* data = DataOf(group);
+    if (data)
+        m_groupItems.erase(data->Group());
 }

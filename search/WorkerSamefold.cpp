@@ -285,8 +285,21 @@ wxLongLong WorkerSamefold::Insert(const wxString& hash, const wxString& path, in
     return row;
 }
 
+bool WorkerSamefold::ReportedFileId(platform::FileId& id) const
+{
+    if (!m_reported)
+        return false;
+    id = m_reported->id;
+    return !(id == platform::FileId());
+}
+
 void WorkerSamefold::Record(FoundFile& file, const wxString& path)
 {
+    m_reported = &file.facts;
+    struct Done {
+        const platform::FileFacts*& reported;
+        ~Done() { reported = nullptr; }
+    } done{m_reported};
     const wxString size = SizeText(file.facts.size);
     const wxString created = file.facts.hasCreated ? CreatedText(file.facts.created) : wxString("...");
     const wxString& directory = *file.directory;

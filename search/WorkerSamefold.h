@@ -67,6 +67,10 @@ public:
 
     // Worker thread only, from inside AddNewGroup.
     wxString FindOtherMember(const wxString& path, int group);
+    // Worker thread only, from inside AddNewGroup or AddToGroup: the
+    // identity the walk saw of the file being reported; false where the
+    // system gave none.
+    bool ReportedFileId(platform::FileId& id) const;
 
     // Any thread; for measurements.
     std::uint64_t BytesRead() const { return m_counters.bytesRead; }
@@ -119,6 +123,8 @@ private:
     // Recorder thread only, from here on.
     wxString m_storeFailure;
     std::uint64_t m_folder = 0;
+    // The file whose Bridge call is in progress, for ReportedFileId.
+    const platform::FileFacts* m_reported = nullptr;
     // The store's row of each file, by its place in the walk.
     // In blocks, so that growing never holds two copies at once.
     std::deque<wxLongLong> m_rows;

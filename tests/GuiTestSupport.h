@@ -43,7 +43,7 @@ protected:
     {
         EXPECT_EQ(m_message.ToStdString(), dialog->GetMessage().ToStdString());
         EXPECT_EQ(m_caption.ToStdString(), dialog->GetTitle().ToStdString());
-        const long mask = wxOK | wxYES_NO | wxCANCEL | wxICON_MASK;
+        const long mask = wxOK | wxYES_NO | wxCANCEL | wxNO_DEFAULT | wxICON_MASK;
         EXPECT_EQ(m_style & mask, dialog->GetMessageDialogStyle() & mask) << m_message.ToStdString();
         return m_answer;
     }

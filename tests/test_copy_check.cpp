@@ -1,6 +1,7 @@
 // What Delete Copies may remove, judged on real files without a display.
 #include "SearchTestSupport.h"
 
+#include "RecordedSupport.h"
 #include "results/CopyCheck.h"
 
 #include <gtest/gtest.h>
@@ -33,13 +34,13 @@ TEST_F(CopyCheckTest, TheFileToKeepMustBeAsRecorded)
         if (c.removeKept) {
             ASSERT_EQ(0, unlink(m_kept.fn_str()));
         }
-        EXPECT_EQ(c.asRecorded, CopyCheck(m_kept, c.recordedSize).KeptIsAsRecorded()) << c.what;
+        EXPECT_EQ(c.asRecorded, CopyCheck(AsRecorded(m_kept), c.recordedSize).KeptIsAsRecorded()) << c.what;
     }
 }
 
 TEST_F(CopyCheckTest, OnlyARealCopyIsRemoved)
 {
-    const CopyCheck check(m_kept, "21");
+    const CopyCheck check(AsRecorded(m_kept), "21");
     ASSERT_TRUE(check.KeptIsAsRecorded());
     const wxString hardLink = m_dir.Path() + "/hard";
     ASSERT_EQ(0, link(m_kept.fn_str(), hardLink.fn_str()));

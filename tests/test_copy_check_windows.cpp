@@ -3,6 +3,7 @@
 // against reading are never taken for copies.
 #include "SearchTestSupport.h"
 
+#include "RecordedSupport.h"
 #include "results/CopyCheck.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +23,7 @@ protected:
 
 TEST_F(CopyCheckTest, OnlyARealCopyIsRemoved)
 {
-    const CopyCheck check(m_kept, "21");
+    const CopyCheck check(AsRecorded(m_kept), "21");
     ASSERT_TRUE(check.KeptIsAsRecorded());
     const wxString links = m_dir.Dir("links");
     const LinkSupport made = MakeLinks(links, m_kept);
@@ -58,10 +59,10 @@ TEST_F(CopyCheckTest, OnlyARealCopyIsRemoved)
 
 TEST_F(CopyCheckTest, TheFileToKeepMustBeThereAsRecorded)
 {
-    EXPECT_TRUE(CopyCheck(m_kept, "21").KeptIsAsRecorded());
-    EXPECT_FALSE(CopyCheck(m_kept, "20").KeptIsAsRecorded());
-    EXPECT_FALSE(CopyCheck(m_kept, "").KeptIsAsRecorded());
-    EXPECT_FALSE(CopyCheck(m_dir.Path() + "\\never", "21").KeptIsAsRecorded());
+    EXPECT_TRUE(CopyCheck(AsRecorded(m_kept), "21").KeptIsAsRecorded());
+    EXPECT_FALSE(CopyCheck(AsRecorded(m_kept), "20").KeptIsAsRecorded());
+    EXPECT_FALSE(CopyCheck(AsRecorded(m_kept), "").KeptIsAsRecorded());
+    EXPECT_FALSE(CopyCheck(AsRecorded(m_dir.Path() + "\\never"), "21").KeptIsAsRecorded());
 }
 
 }  // namespace

@@ -5,11 +5,15 @@
 
 #include <wx/dirctrl.h>
 #include <wx/filefn.h>
+#include <wx/generic/msgdlgg.h>
+#include <wx/modalhook.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 #include <wx/utils.h>
 
+#include <filesystem>
 #include <fstream>
+#include <random>
 #include <set>
 #include <sstream>
 
@@ -62,28 +66,62 @@ protected:
     static bool Exists(const wxString& path) { return platform::Examine(path).exists; }
 };
 
-// A file that the program cannot remove even as root.
+// A file that the program cannot remove even as root: immutable where the
+// file system has the flag.
 class Undeletable {
 public:
     explicit Undeletable(const wxString& path) : m_path(path)
     {
         m_immutable = wxExecute("chattr +i \"" + path + "\"", wxEXEC_SYNC) == 0;
-        if (!m_immutable) {
-            // No immutable flag here: a folder in its place cannot be removed as a file.
-            wxRemoveFile(path);
-            wxMkdir(path);
-            wxMkdir(path + "/keep");
-        }
     }
     ~Undeletable()
     {
         if (m_immutable)
             wxExecute("chattr -i \"" + m_path + "\"", wxEXEC_SYNC);
     }
+    bool Holds() const { return m_immutable; }
 
 private:
     wxString m_path;
     bool m_immutable = false;
+};
+
+// The process's working directory for the scope: where a bare file name
+// would be removed from, if a label were ever taken for a path.
+class WorkingDirectory {
+public:
+    explicit WorkingDirectory(const wxString& directory) : m_previous(wxGetCwd()) { wxSetWorkingDirectory(directory); }
+    ~WorkingDirectory() { wxSetWorkingDirectory(m_previous); }
+
+private:
+    wxString m_previous;
+};
+
+// Every regular file below `root`.
+std::set<std::string> FilesBelow(const wxString& root)
+{
+    std::set<std::string> files;
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(root.ToStdString(), error);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(error))
+        if (it->is_regular_file())
+            files.insert(it->path().string());
+    return files;
+}
+
+// Answers every modal box while it is registered; ahead of the test main's
+// hook that fails on any box, and behind any wxTEST_DIALOG.
+class AnsweringHook : public wxModalDialogHook {
+public:
+    explicit AnsweringHook(std::function<int(wxDialog*)> answer) : m_answer(std::move(answer)) { Register(); }
+    ~AnsweringHook() override { Unregister(); }
+
+protected:
+    int Enter(wxDialog* dialog) override { return m_answer(dialog); }
+    void Exit(wxDialog*) override {}
+
+private:
+    std::function<int(wxDialog*)> m_answer;
 };
 
 }  // namespace
@@ -167,13 +205,13 @@ TEST_F(FileActionsTest, DeleteFileOnAGroupAsksFirst)
     SearchAndWait();
     Tree()->SelectItem(GroupOf(files[0]));
     wxTEST_DIALOG(Command(ID_DELETE_FILE), ExpectMessage("Do you want delete all files in this group?",
-                                                         "Are you shure?", wxYES_NO | wxICON_QUESTION, wxID_NO));
+                                                         "Are you shure?", wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION, wxID_NO));
     for (const wxString& path : files)
         EXPECT_TRUE(Exists(path));
     EXPECT_EQ(4u, TreeLines().size());
 
     wxTEST_DIALOG(Command(ID_DELETE_FILE), ExpectMessage("Do you want delete all files in this group?",
-                                                         "Are you shure?", wxYES_NO | wxICON_QUESTION, wxID_YES));
+                                                         "Are you shure?", wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION, wxID_YES));
     for (const wxString& path : files)
         EXPECT_FALSE(Exists(path));
     EXPECT_TRUE(TreeLines().empty());
@@ -191,10 +229,12 @@ TEST_F(FileActionsTest, GroupMemberThatCannotBeRemovedStaysAlone)
     ASSERT_EQ(3u, members.size());
 
     Undeletable stuck(members[1]);
+    if (!stuck.Holds())
+        GTEST_SKIP() << "no immutable flag on this file system";
     Tree()->SelectItem(group);
     wxTEST_DIALOG(Command(ID_DELETE_FILE),
                   ExpectMessage("Do you want delete all files in this group?", "Are you shure?",
-                                wxYES_NO | wxICON_QUESTION, wxID_YES),
+                                wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION, wxID_YES),
                   ExpectMessage("Error! " + members[1] + " can't be deleted!\nPlease remove the write protection!",
                                 "WinSamefold", wxOK | wxICON_ERROR));
     EXPECT_FALSE(Exists(members[0]));
@@ -229,8 +269,16 @@ TEST_F(FileActionsTest, DeleteCopiesRefusesGroupsAndNeedsASelection)
     Command(ID_DELETE_FILE);
     Command(ID_OPEN_FILE);
     Tree()->SelectItem(GroupOf(files[0]));
-    wxTEST_DIALOG(Command(ID_DELETE_COPIES),
-                  ExpectMessage("This operation do not available for group", "Message", wxOK | wxICON_INFORMATION));
+    // The toolkit's own box under GTK would show no caption at all.
+    wxTEST_DIALOG(Command(ID_DELETE_COPIES), ExpectDialog<wxGenericMessageDialog>(
+                                                 [](wxGenericMessageDialog* box) {
+                                                     EXPECT_EQ("This operation do not available for group",
+                                                               box->GetMessage());
+                                                     EXPECT_EQ("Message", box->GetTitle());
+                                                     EXPECT_EQ(wxOK | wxICON_INFORMATION,
+                                                               box->GetMessageDialogStyle() & (wxOK | wxYES_NO | wxICON_MASK));
+                                                 },
+                                                 wxID_OK));
     for (const wxString& path : files)
         EXPECT_TRUE(Exists(path));
 }
@@ -293,4 +341,223 @@ TEST_F(FileActionsTest, OpenFilePassesAnAwkwardNameAsOneArgument)
     Command(ID_OPEN_FILE);
     Pump(300);
     EXPECT_FALSE(wxFileExists(record));
+}
+
+// Files named like every group label, and like the tree's hidden root, in
+// the working directory: none of them is ever a copy the user chose.
+TEST_F(FileActionsTest, NoSelectionRemovesNothingAndAsksNothing)
+{
+    const auto pair = Copies("one", {"pair.txt", "other.txt"}, "pair");
+    const auto three = Copies("two", {"trio.txt", "t2.txt", "t3.txt"}, "trio");
+    TempDir sentinels;
+    for (const char* name : {"Root", "pair.txt", "other.txt", "trio.txt", "t2.txt", "t3.txt"})
+        sentinels.File(name, "not a copy");
+    const std::set<std::string> kept = FilesBelow(sentinels.Path());
+    WorkingDirectory here(sentinels.Path());
+
+    const auto pressEverything = [this] {
+        for (int id : {ID_OPEN_FILE, ID_TOOL_OPEN, ID_DELETE_FILE, ID_TOOL_DELETE, ID_DELETE_COPIES,
+                       ID_TOOL_DELETE_COPIES})
+            Command(id);
+        Pump(20);
+    };
+    pressEverything();  // an empty tree
+    SearchAndWait(Report(2, 5));
+    Select(pair[0]);
+    SearchAndWait(Report(2, 5));  // a new search clears the tree under the selection
+    pressEverything();
+    EXPECT_EQ("", DetailText(0)) << "the panel names no file";
+
+    // Every group deleted, the last one leaving the hidden root selected.
+    while (Tree()->GetChildrenCount(Tree()->GetRootItem(), false) > 0) {
+        wxTreeItemIdValue cookie;
+        Tree()->SelectItem(Tree()->GetFirstChild(Tree()->GetRootItem(), cookie));
+        wxTEST_DIALOG(Command(ID_DELETE_FILE),
+                      ExpectMessage("Do you want delete all files in this group?", "Are you shure?",
+                                    wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION, wxID_YES));
+        Pump(20);
+    }
+    pressEverything();
+    EXPECT_TRUE(FilesBelow(m_volumes.Path()).empty());
+    EXPECT_EQ(kept, FilesBelow(sentinels.Path()));
+
+    m_volumes.File("again/x", "new pair");
+    m_volumes.File("again/y", "new pair");
+    SearchAndWait(Report(1, 2));
+}
+
+TEST_F(FileActionsTest, ASecondDeleteAsksBeforeTakingTheLastCopy)
+{
+    const auto pair = Copies("d", {"first", "second"}, "two copies");
+    SearchAndWait();
+    Select(pair[0]);
+    Command(ID_TOOL_DELETE);
+    EXPECT_FALSE(Exists(pair[0]));
+    Pump(20);
+    EXPECT_EQ(GroupOf(pair[1]), Tree()->GetSelection()) << "the group, not the other copy, is selected";
+    EXPECT_EQ("", DetailText(0)) << "the panel does not describe a file that is gone";
+
+    wxTEST_DIALOG(Command(ID_TOOL_DELETE), ExpectMessage("Do you want delete all files in this group?",
+                                                         "Are you shure?", wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION,
+                                                         wxID_NO));
+    EXPECT_TRUE(Exists(pair[1]));
+}
+
+TEST_F(FileActionsTest, TheFolderViewShowsTheFolderAsItIsNow)
+{
+    const auto files = Copies("shown", {"gone.txt", "stays.txt"}, "listed");
+    SearchAndWait();
+    Select(files[0]);
+    auto* folders = Find<wxGenericDirCtrl>(ID_DIRCTRL);
+    ASSERT_EQ(files[0], folders->GetPath());
+    Command(ID_DELETE_FILE);
+    ASSERT_FALSE(Exists(files[0]));
+
+    const wxString folder = m_volumes.Path() + "/shown";
+    EXPECT_EQ(folder, folders->GetPath()) << "the view stays at the file's folder";
+    std::set<std::string> listed;
+    wxTreeCtrl* view = folders->GetTreeCtrl();
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId item = view->GetFirstChild(view->GetSelection(), cookie); item.IsOk();
+         item = view->GetNextChild(view->GetSelection(), cookie))
+        listed.insert(view->GetItemText(item).ToStdString());
+    EXPECT_EQ(std::set<std::string>{"stays.txt"}, listed);
+}
+
+// A long random session of what a user does, checked after every step: a
+// file that is gone is one the step named (the selected file, the selected
+// group's files, or the other copies of the selected file), and nothing
+// outside the searched volume is touched.
+TEST_F(FileActionsTest, ARandomSessionRemovesOnlyWhatEachStepNamed)
+{
+    struct Stock {
+        const char* path;
+        const char* content;
+    };
+    const Stock stock[] = {
+        {"p/a.doc", "alpha"}, {"q/a.doc", "alpha"},  {"r/a1.doc", "alpha"}, {"p/b.doc", "beta"},
+        {"r/b.doc", "beta"},  {"p/g1.doc", "gamma"}, {"q/g2.doc", "gamma"}, {"q/g3.doc", "gamma"},
+        {"r/g4.doc", "gamma"}, {"q/d.doc", "delta"}, {"r/e1.doc", "eps"},   {"r/e2.doc", "eps"},
+    };
+    const auto restock = [&] {
+        for (const Stock& file : stock)
+            if (!Exists(m_volumes.Path() + "/" + file.path))
+                m_volumes.File(file.path, file.content);
+    };
+    TempDir sentinels;
+    sentinels.File("Root", "x");
+    for (const Stock& file : stock)
+        sentinels.File(wxString(file.path).AfterLast('/'), "not a copy");
+    const std::set<std::string> sentinelFiles = FilesBelow(sentinels.Path());
+    WorkingDirectory here(sentinels.Path());
+    restock();
+
+    std::mt19937 random(20261217);
+    const auto chance = [&](int percent) { return static_cast<int>(random() % 100) < percent; };
+    int groupAnswer = wxID_NO;
+    std::vector<std::string> unexpected;
+    AnsweringHook hook([&](wxDialog* dialog) -> int {
+        if (auto* disks = dynamic_cast<SelectDisksDialog*>(dialog)) {
+            disks->ProcessWindowEvent(*MakeButtonEvent(disks, ID_BUTTON_SELECT_ALL));
+            disks->ProcessWindowEvent(*MakeButtonEvent(disks, ID_BUTTON_START));
+            return wxID_CANCEL;
+        }
+        if (dialog->GetTitle() == "Result")
+            return wxID_OK;
+        if (dialog->GetTitle() == "Are you shure?")
+            return groupAnswer;
+        if (dialog->GetTitle() == "Message")
+            return wxID_OK;
+        unexpected.push_back(dialog->GetTitle().ToStdString());
+        return wxID_OK;
+    });
+
+    int removed = 0;
+    for (int step = 0; step < 300; ++step) {
+        if (FilesBelow(m_volumes.Path()).size() < 8 && SearchCommands() == "Spt")
+            restock();
+        const std::set<std::string> before = FilesBelow(m_volumes.Path());
+        // What the selection names, read from the control itself.
+        const wxTreeItemId selected = Tree()->GetSelection();
+        const bool nothing = !selected.IsOk() || selected == Tree()->GetRootItem();
+        std::set<std::string> named, others;
+        wxTreeItemId group;
+        if (!nothing) {
+            const bool isGroup = Tree()->GetChildrenCount(selected, false) > 0;
+            group = isGroup ? selected : Tree()->GetItemParent(selected);
+            wxTreeItemIdValue cookie;
+            for (wxTreeItemId file = Tree()->GetFirstChild(group, cookie); file.IsOk();
+                 file = Tree()->GetNextChild(group, cookie))
+                (isGroup || file == selected ? named : others).insert(Tree()->GetItemText(file).ToStdString());
+        }
+
+        std::set<std::string> allowed;
+        std::string what;
+        const int action = static_cast<int>(random() % 100);
+        if (action < 8) {
+            what = "start";
+            Command(ID_START_SEARCH);
+        } else if (action < 12) {
+            what = "stop";
+            Command(ID_STOP_SEARCH);
+        } else if (action < 16) {
+            what = "wait";
+            PumpUntil([&] { return SearchCommands() == "Spt"; }, 10000);
+        } else if (action < 40 || Tree()->GetCount() == 0) {
+            what = "select a file";
+            std::vector<wxTreeItemId> files;
+            wxTreeItemIdValue groups, cookie;
+            for (wxTreeItemId g = Tree()->GetFirstChild(Tree()->GetRootItem(), groups); g.IsOk();
+                 g = Tree()->GetNextChild(Tree()->GetRootItem(), groups))
+                for (wxTreeItemId f = Tree()->GetFirstChild(g, cookie); f.IsOk(); f = Tree()->GetNextChild(g, cookie))
+                    files.push_back(f);
+            if (!files.empty())
+                Tree()->SelectItem(files[random() % files.size()]);
+        } else if (action < 50) {
+            what = "select a group";
+            std::vector<wxTreeItemId> groups;
+            wxTreeItemIdValue cookie;
+            for (wxTreeItemId g = Tree()->GetFirstChild(Tree()->GetRootItem(), cookie); g.IsOk();
+                 g = Tree()->GetNextChild(Tree()->GetRootItem(), cookie))
+                groups.push_back(g);
+            if (!groups.empty())
+                Tree()->SelectItem(groups[random() % groups.size()]);
+        } else if (action < 56) {
+            what = "select nothing";
+            if (chance(50))
+                Tree()->Unselect();
+            else
+                Tree()->SelectItem(Tree()->GetRootItem());
+        } else if (action < 80) {
+            groupAnswer = chance(50) ? wxID_YES : wxID_NO;
+            what = groupAnswer == wxID_YES ? "delete, yes" : "delete, no";
+            const bool isGroup = !nothing && Tree()->GetChildrenCount(selected, false) > 0;
+            if (!isGroup || groupAnswer == wxID_YES)
+                allowed = named;
+            Command(chance(50) ? ID_DELETE_FILE : ID_TOOL_DELETE);
+        } else if (action < 94) {
+            what = "delete copies";
+            const bool isFile = !nothing && Tree()->GetChildrenCount(selected, false) == 0;
+            if (isFile)
+                allowed = others;
+            Command(chance(50) ? ID_DELETE_COPIES : ID_TOOL_DELETE_COPIES);
+            for (const std::string& kept : named)
+                EXPECT_TRUE(!before.count(kept) || Exists(kept)) << "step " << step << ": the kept copy " << kept;
+        } else {
+            what = "open";
+            Command(ID_OPEN_FILE);
+        }
+        Pump(chance(30) ? 30 : 2);
+
+        for (const std::string& path : before) {
+            if (!Exists(path)) {
+                ++removed;
+                EXPECT_TRUE(allowed.count(path)) << "step " << step << " (" << what << ") removed " << path;
+            }
+        }
+    }
+    PumpUntil([&] { return SearchCommands() == "Spt"; }, 10000);
+    EXPECT_EQ(sentinelFiles, FilesBelow(sentinels.Path()));
+    EXPECT_TRUE(unexpected.empty()) << unexpected.front();
+    EXPECT_GT(removed, 20) << "a session that deletes little shows little";
 }

@@ -2,7 +2,6 @@
 // the live tree and the "Result" box.
 #include "WindowFixture.h"
 
-#include "results/ResultTree.h"
 
 #include <wx/checklst.h>
 #include <wx/imaglist.h>
@@ -215,16 +214,6 @@ TEST_F(WindowTest, StartRightAfterTheReportIsNotLost)
                   ExpectDialog<wxMessageDialog>([&](wxMessageDialog* box) { report = box->GetMessage(); }, wxID_OK));
     EXPECT_TRUE(asked);
     EXPECT_EQ(Report(1, 2), report.ToStdString());
-}
-
-TEST_F(WindowTest, GroupNumbersOfAnEarlierSearchAreForgotten)
-{
-    ResultTree results(Tree(), 0);
-    results.AddNewGroup(m_volumes.Path(), "a", 1, m_volumes.Path() + "/b");
-    ASSERT_EQ(3u, TreeLines().size());
-    results.Clear();
-    results.AddToGroup(m_volumes.Path(), "c", 1);
-    EXPECT_TRUE(TreeLines().empty()) << "no file lands under a deleted group";
 }
 
 // The store on a file system that fills up during the search: the search

@@ -1,4 +1,5 @@
-// The details panel under the tree: what the store recorded for the selected file.
+// The details panel under the tree: what the store recorded for the selected
+// file. GUI thread.
 #include "mainwindow/WindowsSamefold.h"
 
 #include "mainwindow/Pictures.h"
@@ -23,12 +24,22 @@ wxBitmap TypePicture(const wxString& path)
 
 void WindowsSamefold::OnTreeSelChanged(wxTreeEvent&)
 {
-    const wxTreeItemId selection = m_treeCtrl->GetSelection();
-    if (selection.IsOk() && m_treeCtrl->GetChildrenCount(selection, true) > 0)
+    const TreeSelection selection = m_resultTree->Selected();
+    switch (selection.kind) {
+    case TreeSelection::Kind::Group:
         return;
-    const wxString path = selection.IsOk() ? m_treeCtrl->GetItemText(selection) : wxString();
-    m_dirCtrl->SetPath(path);
-    ShowFileDetails(path);
+    case TreeSelection::Kind::Nothing:
+        // The hidden root after a new search or the last deletion: nothing is
+        // known, and the folder view stays where the user left it.
+        ShowFileDetails(wxString());
+        return;
+    case TreeSelection::Kind::File: {
+        const wxString path = m_resultTree->FileOf(selection.item).path;
+        m_dirCtrl->SetPath(path);
+        ShowFileDetails(path);
+        return;
+    }
+    }
 }
 
 void WindowsSamefold::ShowFileDetails(const wxString& path)
@@ -36,7 +47,7 @@ void WindowsSamefold::ShowFileDetails(const wxString& path)
     wxString date = "...";
     wxString size = "...";
     wxString created, stored;
-    if (m_store) {
+    if (m_store && !path.empty()) {
         try {
             if (m_store->FindDetails(path, created, stored)) {
                 date = created;

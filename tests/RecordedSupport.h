@@ -1,0 +1,10 @@
+// A file as a search would have recorded it: its path and its identity now.
+#pragma once
+
+#include "results/RecordedFile.h"
+
+inline RecordedFile AsRecorded(const wxString& path)
+{
+    const platform::PathState state = platform::Examine(path);
+    return RecordedFile{path, state.id, state.exists};
+}
