@@ -85,7 +85,7 @@ int main(int argc, char** argv)
     wxStopWatch watch;
     auto* worker = new WorkerSamefold(
         &bridge, roots, &database,
-        [&bytesRead, &md5Bytes, &storeSeconds, &bridge, done](const SearchReport&) {
+        [&bytesRead, &md5Bytes, &storeSeconds, &bridge, done](const SearchEnd&) {
             bytesRead = bridge.worker->BytesRead();
             md5Bytes = bridge.worker->Md5Bytes();
             storeSeconds = bridge.worker->StoreSeconds();

@@ -1,14 +1,15 @@
 // Start, Pause and Stop, closing the window, and the window's side of the
 // Bridge. Every handler here runs on the GUI thread; the Bridge operations run
-// on the worker thread and reach the GUI thread only through m_queue.
+// on the worker thread and reach the GUI thread only through m_queue. The
+// search itself is m_search's to keep; this file decides what the user sees.
 #include "mainwindow/WindowsSamefold.h"
 
 #include "dialogs/SelectDisksDialog.h"
+#include "mainwindow/SearchSession.h"
 #include "mainwindow/WindowQueue.h"
 #include "platform/Platform.h"
 #include "results/ResultTree.h"
-#include "search/SearchLink.h"
-#include "search/WorkerSamefold.h"
+#include "search/SearchEnd.h"
 
 #include <wx/intl.h>
 #include <wx/log.h>
@@ -16,30 +17,79 @@
 #include <wx/sizer.h>
 #include <wx/splitter.h>
 
+namespace {
+
+wxString PartName(SearchEnd::Part part)
+{
+    switch (part) {
+    case SearchEnd::Part::Walking:
+        return _("Listing the folders");
+    case SearchEnd::Part::Reading:
+        return _("Reading the files");
+    case SearchEnd::Part::Hashing:
+        return _("Computing the digests");
+    case SearchEnd::Part::Recording:
+        return _("Recording the files");
+    case SearchEnd::Part::None:
+        break;
+    }
+    return _("A part of the search");
+}
+
+// Why a search could not go on, for a user who can do something about it.
+wxString EarlyEndText(const SearchEnd& end)
+{
+    wxString why;
+    switch (end.cause) {
+    case SearchEnd::Cause::NotCleared:
+        return wxString::Format(_("The search could not begin: the results of the last search could not be "
+                                  "removed from its database.\n%s"),
+                                end.detail);
+    case SearchEnd::Cause::NotWritten:
+        why = _("its results could not be written.");
+        break;
+    case SearchEnd::Cause::StoreFailed:
+        why = _("its database failed.");
+        break;
+    case SearchEnd::Cause::NoThread:
+        why = _("the system would not let it start another thread.");
+        break;
+    case SearchEnd::Cause::PartFailed:
+        why = wxString::Format(_("%s failed."), PartName(end.part));
+        break;
+    case SearchEnd::Cause::None:
+        break;
+    }
+    wxString text = _("The search ended early: ") + why;
+    if (!end.detail.empty())
+        text += "\n" + end.detail;
+    if (end.counts)
+        text += "\n\n" + wxString::Format(_("Until then it found %d groups of copies, with %d files in them."),
+                                          end.counts->groups, end.counts->groupedFiles);
+    return text;
+}
+
+}  // namespace
+
 void WindowsSamefold::OnStartSearch(wxCommandEvent&)
 {
-    if (m_worker) {
-        if (m_worker->IsSearchPaused()) {
-            m_worker->ResumeSearch();
-            SetSearchState(SEARCH_RUNNING);
-        }
-        return;
-    }
     if (!m_database)
         return;
-    // The previous search has reported but its thread is still winding up
-    // (a matter of milliseconds): the new one begins as soon as it is gone,
-    // so the store is never emptied under it.
-    if (m_link && !m_link->WaitUntilEnded(std::chrono::milliseconds(0))) {
-        m_startWhenEnded = true;
+    switch (m_search->Start()) {
+    case SearchSession::StartAnswer::Resumed:
+        SetSearchState(SEARCH_RUNNING);
+        return;
+    case SearchSession::StartAnswer::Busy:
+    case SearchSession::StartAnswer::Deferred:
+        return;
+    case SearchSession::StartAnswer::Ready:
+        BeginSearch();
         return;
     }
-    BeginSearch();
 }
 
 void WindowsSamefold::BeginSearch()
 {
-    m_link.reset();
     m_selectDisksDialog->ChooseVolumes();
     if (!m_selectDisksDialog->WasStarted())
         return;
@@ -49,74 +99,34 @@ void WindowsSamefold::BeginSearch()
     m_hSplitter->SetSashPosition(m_hSplitter->GetSashPosition() + 1, true);
     m_resultTree->Clear();
 
-    // Both notices run on the worker thread under the link's lock, so the
-    // window is still there.
-    auto link = std::make_shared<SearchLink>(
-        this,
-        [this](const SearchReport& report, const std::shared_ptr<SearchLink>& self) {
-            m_queue->Post([this, report, self] {
-                // Out of the batch, whose tree updates are held still while
-                // it runs; still after every earlier report.
-                CallAfter([this, report, self] { ShowReport(report, self); });
-            });
-        },
-        [this, search = ++m_searchNumber] { m_queue->Post([this, search] { OnSearchThreadEnded(search); }); });
-    m_link = link;
-
-    WorkerSamefold* worker = new WorkerSamefold(link.get(), m_selectDisksDialog->GetChosenVolumes(), m_database,
-                                                [link](const SearchReport& report) { link->Report(report); },
-                                                [link] { link->ThreadEnded(); });
-    m_reportedFile = [worker](const wxString& path) {
-        RecordedFile file;
-        file.path = path;
-        file.hasId = worker->ReportedFileId(file.id);
-        return file;
-    };
-    m_findOtherMember = [worker](const wxString& path, int group) {
-        RecordedFile other;
-        other.path = worker->FindOtherMember(path, group);
-        // The earlier member was seen by the search a moment ago, when its
-        // bytes were compared with the new file's; what stands there now is
-        // that file.
-        const platform::PathState state = platform::Examine(other.path);
-        other.id = state.id;
-        other.hasId = state.exists;
-        return other;
-    };
-    if (worker->Create() != wxTHREAD_NO_ERROR || worker->Run() != wxTHREAD_NO_ERROR) {
+    if (!m_search->Begin(m_selectDisksDialog->GetChosenVolumes(), m_database)) {
         wxLogError(_("The search could not be started."));
-        // Never ran, so it will not delete itself.
-        delete worker;
-        m_link.reset();
+        wxMessageDialog box(nullptr, _("The search could not be started: the system would not let it start a thread."),
+                            "Samefold", wxOK | wxICON_ERROR);
+        box.ShowModal();
         return;
     }
-    m_worker = worker;
     SetSearchState(SEARCH_RUNNING);
 }
 
 void WindowsSamefold::OnPauseSearch(wxCommandEvent&)
 {
-    if (m_worker && !m_worker->IsSearchPaused()) {
+    if (m_search->Pause())
         SetSearchState(SEARCH_PAUSED);
-        m_worker->PauseSearch();
-    }
 }
 
 void WindowsSamefold::OnStopSearch(wxCommandEvent&)
 {
-    if (!m_worker)
-        return;
-    // A paused search is let go so that it can wind down.
-    m_worker->RequestStop();
-    SetSearchState(SEARCH_STOPPING);
+    if (m_search->Stop())
+        SetSearchState(SEARCH_STOPPING);
 }
 
 void WindowsSamefold::AddNewGroup(wxString directory, wxString fileName, int groupNumber)
 {
     // Asked now, on the worker thread: the store holds exactly the two files
     // of the new group at this moment.
-    const RecordedFile found = m_reportedFile(platform::JoinPath(directory, fileName));
-    const RecordedFile other = m_findOtherMember(found.path, groupNumber);
+    const RecordedFile found = m_search->ReportedFile(platform::JoinPath(directory, fileName));
+    const RecordedFile other = m_search->OtherMember(found.path, groupNumber);
     m_queue->Post([this, fileName, groupNumber, found, other] {
         m_resultTree->AddNewGroup(fileName, groupNumber, found, other);
     });
@@ -124,7 +134,7 @@ void WindowsSamefold::AddNewGroup(wxString directory, wxString fileName, int gro
 
 void WindowsSamefold::AddToGroup(wxString directory, wxString fileName, int groupNumber)
 {
-    const RecordedFile file = m_reportedFile(platform::JoinPath(directory, fileName));
+    const RecordedFile file = m_search->ReportedFile(platform::JoinPath(directory, fileName));
     m_queue->Post([this, groupNumber, file] { m_resultTree->AddToGroup(groupNumber, file); });
 }
 
@@ -140,42 +150,35 @@ void WindowsSamefold::SearchFinished()
 
 void WindowsSamefold::ApplySearchFinished()
 {
-    m_worker = nullptr;
+    m_search->Finished();
     SetSearchState(SEARCH_IDLE);
 }
 
-void WindowsSamefold::ShowReport(const SearchReport& report, const std::shared_ptr<SearchLink>& link)
+void WindowsSamefold::ShowSearchEnd(const SearchEnd& end)
 {
     // Runs after every earlier report of the search has been applied, so the
-    // window is idle before a box appears. The log target is hidden, so a
-    // search cut short by the store is said in a box of its own.
-    if (!m_closing && !report.storeFailure.empty()) {
+    // window is idle before a box appears.
+    if (m_closing || end.outcome == SearchEnd::Outcome::Abandoned)
+        return;
+    if (end.outcome == SearchEnd::Outcome::EndedEarly) {
+        wxMessageDialog box(nullptr, EarlyEndText(end), "Samefold", wxOK | wxICON_ERROR);
+        box.ShowModal();
+        return;
+    }
+    if (!end.counts) {
         wxMessageDialog box(nullptr,
-                            wxString::Format(_("The search ended early: its results could not be written.\n%s"),
-                                             report.storeFailure),
+                            wxString::Format(_("The search is over, but its results could not be counted.\n%s"),
+                                             end.countFailure),
                             "Samefold", wxOK | wxICON_ERROR);
         box.ShowModal();
-    }
-    if (!m_closing && report.result) {
-        wxMessageDialog box(nullptr, *report.result, "Result", wxOK | wxICON_INFORMATION);
-        box.ShowModal();
-    }
-    if (link)
-        link->Release();
-}
-
-void WindowsSamefold::OnSearchThreadEnded(unsigned search)
-{
-    // The notice of a search whose successor has already begun (Start came
-    // after its thread had ended, before this notice was applied) concerns
-    // a link that is gone; the current one must stay until its own end.
-    if (search != m_searchNumber)
         return;
-    m_link.reset();
-    if (m_startWhenEnded) {
-        m_startWhenEnded = false;
-        BeginSearch();
     }
+    wxMessageDialog box(nullptr,
+                        wxString::Format("Search of duplicate files is over.\nFiles with duplicate: %d\n"
+                                         "Count of copies all files: %d",
+                                         end.counts->groups, end.counts->groupedFiles),
+                        "Result", wxOK | wxICON_INFORMATION);
+    box.ShowModal();
 }
 
 void WindowsSamefold::OnClose(wxCloseEvent&)
@@ -194,25 +197,9 @@ void WindowsSamefold::CloseWindow()
     // Gone from the screen at once, even if a read in progress keeps the
     // search a moment longer.
     Show(false);
-    StopWorkerForClose();
-    Destroy();
-}
-
-void WindowsSamefold::StopWorkerForClose()
-{
     if (m_queue)
         m_queue->Close();
-    // While m_worker is set the worker object is alive: it cannot end before
-    // its report is released or its link detached.
-    if (m_worker) {
-        m_worker->Abandon();
-        m_worker = nullptr;
-    }
-    if (m_link) {
-        // After this no report reaches the window, and a worker waiting for
-        // its "Result" box goes on at once. The abandoned walk ends within
-        // one file piece; the wait is bounded in case a read hangs.
-        m_link->Detach();
-        m_link->WaitUntilEnded(std::chrono::seconds(5));
-    }
+    if (m_search)
+        m_search->Close();
+    Destroy();
 }

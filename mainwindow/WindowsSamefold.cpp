@@ -5,11 +5,10 @@
 #include "dialogs/HelpDialog.h"
 #include "dialogs/SelectDisksDialog.h"
 #include "mainwindow/Pictures.h"
+#include "mainwindow/SearchSession.h"
 #include "mainwindow/WindowQueue.h"
 #include "platform/Platform.h"
 #include "results/ResultTree.h"
-#include "search/SearchLink.h"
-#include "search/WorkerSamefold.h"
 #include "store/DuplicateStore.h"
 
 #include <wx/dcclient.h>
@@ -98,7 +97,7 @@ WindowsSamefold::~WindowsSamefold()
     // A worker that could not be wound down in time still uses the
     // connection; it is left to the end of the process rather than pulled
     // from under the thread.
-    if (m_database && (!m_link || m_link->WaitUntilEnded(std::chrono::milliseconds(0)))) {
+    if (m_database && (!m_search || m_search->ThreadGone())) {
         try {
             if (m_database->IsOpen())
                 m_database->Close();
@@ -359,6 +358,8 @@ void WindowsSamefold::CreateControls()
 
     m_oldLog = wxLog::SetActiveTarget(new wxLogTextCtrl(m_logText));
     m_queue.reset(new WindowQueue(m_treeCtrl, [this](const wxString& text) { m_statusBar->SetStatusText(text, 0); }));
+    m_search.reset(new SearchSession(
+        *this, *m_queue, [this](const SearchEnd& end) { ShowSearchEnd(end); }, [this] { BeginSearch(); }));
 
     SetSearchState(SEARCH_IDLE);
 }

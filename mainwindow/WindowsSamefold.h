@@ -10,7 +10,6 @@
 #include <wx/frame.h>
 #include <wx/treectrl.h>
 
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -29,12 +28,10 @@ class wxPanel;
 
 class DuplicateStore;
 class ResultTree;
-class SearchLink;
+class SearchSession;
 class SelectDisksDialog;
 class WindowQueue;
-class WorkerSamefold;
-struct RecordedFile;
-struct SearchReport;
+struct SearchEnd;
 
 class WindowsSamefold : public wxFrame, public Bridge {
 public:
@@ -85,10 +82,9 @@ private:
     void OnAbout(wxCommandEvent& event);
     void BeginSearch();
     void CloseWindow();
-    void StopWorkerForClose();
     void ApplySearchFinished();
-    void ShowReport(const SearchReport& report, const std::shared_ptr<SearchLink>& link);
-    void OnSearchThreadEnded(unsigned search);
+    // The one place that puts the end of a search into words.
+    void ShowSearchEnd(const SearchEnd& end);
 
     // Details panel and file actions (GUI thread).
     void OnTreeSelChanged(wxTreeEvent& event);
@@ -115,7 +111,6 @@ private:
     wxTextCtrl* m_logText = nullptr;
     wxGenericDirCtrl* m_dirCtrl = nullptr;
     SelectDisksDialog* m_selectDisksDialog = nullptr;
-    WorkerSamefold* m_worker = nullptr;
     wxSQLite3Database* m_database = nullptr;
     wxString m_dbFileName;
     wxString m_dbPath;
@@ -124,20 +119,8 @@ private:
 
     // Everything the search reports reaches the window through this.
     std::unique_ptr<WindowQueue> m_queue;
-    // The link of the last search until its thread has ended; the worker
-    // holds it too (see SearchLink).
-    std::shared_ptr<SearchLink> m_link;
-    // The running search's answers about the files it reports, set before
-    // its thread starts and left alone until that thread has ended; called
-    // on the worker thread from AddNewGroup and AddToGroup: the file being
-    // reported, and the other member of a new group, as the search saw them.
-    std::function<RecordedFile(const wxString& path)> m_reportedFile;
-    std::function<RecordedFile(const wxString& path, int group)> m_findOtherMember;
-    // Counts the searches begun, so that the end of each is told apart.
-    unsigned m_searchNumber = 0;
-    // Start was asked for while the previous search's thread was still
-    // winding up: the new search begins when it has ended.
-    bool m_startWhenEnded = false;
+    // The search: made with the queue, kept for the window's whole life.
+    std::unique_ptr<SearchSession> m_search;
     // The GUI thread's own statements (the details query).
     std::unique_ptr<DuplicateStore> m_store;
     bool m_databaseOpened = false;

@@ -33,11 +33,11 @@ void SearchLink::SearchFinished()
         m_window->SearchFinished();
 }
 
-void SearchLink::Report(const SearchReport& report)
+void SearchLink::Report(const SearchEnd& end)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     if (m_window && m_poster)
-        m_poster(report, shared_from_this());
+        m_poster(end, shared_from_this());
     else
         m_released = true;
     m_changed.wait(lock, [this] { return m_released || !m_window; });

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "search/Bridge.h"
-#include "search/SearchReport.h"
+#include "search/SearchEnd.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -20,7 +20,7 @@ public:
     // calls the link's Release once the user has seen it. An EndNotice tells
     // the GUI thread that the search's thread is ending. The link must be
     // owned by a shared_ptr.
-    using ReportPoster = std::function<void(const SearchReport& report, const std::shared_ptr<SearchLink>& link)>;
+    using ReportPoster = std::function<void(const SearchEnd& end, const std::shared_ptr<SearchLink>& link)>;
     using EndNotice = std::function<void()>;
 
     SearchLink(Bridge* window, ReportPoster poster, EndNotice ended);
@@ -34,7 +34,7 @@ public:
     void SearchFinished() override;
     // Posts the report and waits until the GUI thread releases it or the
     // window detaches.
-    void Report(const SearchReport& report);
+    void Report(const SearchEnd& end);
     // From the worker's destructor, the last thing the search does.
     void ThreadEnded();
 

@@ -6,7 +6,9 @@
 #include <wx/log.h>
 
 #include <exception>
+#include <system_error>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -22,19 +24,16 @@ wxString SizeText(std::uint64_t size)
 }
 
 // Runs a thread body so that no exception leaves it: a thread of the search
-// that fails halts the search with a logged message instead of ending the
-// process.
+// that fails ends the search with its reason instead of ending the process.
 template <class Body>
-void Guarded(const char* what, const std::function<void()>& onFailure, Body body)
+void Guarded(const std::function<void(const wxString& detail)>& onFailure, Body body)
 {
     try {
         body();
     } catch (const std::exception& e) {
-        wxLogError(_("The search ended early: %s failed: %s"), what, e.what());
-        onFailure();
+        onFailure(wxString::FromUTF8(e.what()));
     } catch (...) {
-        wxLogError(_("The search ended early: %s failed."), what);
-        onFailure();
+        onFailure(wxString());
     }
 }
 
@@ -54,8 +53,11 @@ WorkerSamefold::WorkerSamefold(Bridge* bridge, const wxArrayString& roots, wxSQL
       m_classifier(m_gate, m_counters, m_hasher, m_queue, m_keepGoing, m_halt),
       m_mode(mode)
 {
-    m_store->ClearFiles();
-    m_keepGoing = true;
+    // Rows of the last search left in the table would be counted as this
+    // one's: the search then does not begin at all.
+    m_cleared = m_store->ClearFiles();
+    if (!m_cleared)
+        m_clearFailure = m_store->LastError();
     m_storeWatch.Pause();
 }
 
@@ -107,6 +109,28 @@ wxString WorkerSamefold::FindOtherMember(const wxString& path, int group)
     return m_store->FindOtherMember(path, group);
 }
 
+void WorkerSamefold::Fail(SearchEnd::Cause cause, SearchEnd::Part part, const wxString& detail)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_endMutex);
+        // The first failure is the reason; what fails after it is a
+        // consequence of the halt.
+        if (m_end.cause == SearchEnd::Cause::None) {
+            m_end.cause = cause;
+            m_end.part = part;
+            m_end.detail = wxString(detail.wc_str());
+        }
+    }
+    wxLogError(_("The search ended early: %s"), detail.empty() ? wxString(_("unknown error")) : detail);
+    Halt();
+}
+
+bool WorkerSamefold::Failed() const
+{
+    std::lock_guard<std::mutex> lock(m_endMutex);
+    return m_end.cause != SearchEnd::Cause::None;
+}
+
 wxThread::ExitCode WorkerSamefold::Entry()
 {
     // Signalled once the toolkit's own code for a detached thread (which
@@ -114,67 +138,90 @@ wxThread::ExitCode WorkerSamefold::Entry()
     // process ending on this signal never ends under that code.
     platform::RunAtThreadEnd(std::move(m_ended));
     m_ended = EndFunction();
-    auto halt = [this] { Halt(); };
+    if (!m_cleared) {
+        Fail(SearchEnd::Cause::NotCleared, SearchEnd::Part::None, m_clearFailure);
+        return 0;
+    }
     platform::YieldToTheWindow();
-    // Both helper threads are joined on every path out of here, whatever
-    // went wrong.
-    auto start = [halt](const char* what, std::function<void()> body) {
-        return std::thread([what, halt, body] {
+    // Every helper thread that started is joined on every path out of here,
+    // whatever went wrong; one that cannot start ends the search.
+    std::vector<std::thread> helpers;
+    const auto start = [this, &helpers](SearchEnd::Part part, std::function<void()> body) {
+        helpers.emplace_back([this, part, body] {
             platform::YieldToTheWindow();
-            Guarded(what, halt, body);
+            Guarded([this, part](const wxString& detail) { Fail(SearchEnd::Cause::PartFailed, part, detail); },
+                    body);
         });
     };
-    std::thread hasher = start("hashing", [this] { m_hasher.Run(); });
-    std::thread classifier = start("reading", [this] { m_classifier.Run(m_mode); });
-    std::thread scanner = start("walking", [this] { m_scanner.Run(); });
     try {
-        RecordAll();
-    } catch (const Halted&) {
-        // Abandoned, or a helper thread failed and logged why.
-    } catch (const StoreFailure& failure) {
-        m_storeFailure = failure.message;
-        wxLogError(_("The search ended early because the store could not be written: %s"), failure.message);
-    } catch (const wxSQLite3Exception& e) {
-        wxLogError(_("The search ended early: %s"), e.GetMessage());
-    } catch (const std::exception& e) {
-        wxLogError(_("The search ended early: %s"), e.what());
-    } catch (...) {
-        wxLogError(_("The search ended early."));
+        start(SearchEnd::Part::Hashing, [this] { m_hasher.Run(); });
+        start(SearchEnd::Part::Reading, [this] { m_classifier.Run(m_mode); });
+        start(SearchEnd::Part::Walking, [this] { m_scanner.Run(); });
+    } catch (const std::system_error& e) {
+        Fail(SearchEnd::Cause::NoThread, SearchEnd::Part::None, wxString::FromUTF8(e.what()));
+    }
+    if (!Failed()) {
+        try {
+            RecordAll();
+        } catch (const Halted&) {
+            // Abandoned, or another thread failed and said why.
+        } catch (const StoreFailure& failure) {
+            Fail(SearchEnd::Cause::NotWritten, SearchEnd::Part::None, failure.message);
+        } catch (const wxSQLite3Exception& e) {
+            Fail(SearchEnd::Cause::StoreFailed, SearchEnd::Part::None, e.GetMessage());
+        } catch (const std::exception& e) {
+            Fail(SearchEnd::Cause::PartFailed, SearchEnd::Part::Recording, wxString::FromUTF8(e.what()));
+        } catch (...) {
+            Fail(SearchEnd::Cause::PartFailed, SearchEnd::Part::Recording, wxString());
+        }
     }
     Halt();
-    scanner.join();
-    classifier.join();
-    hasher.join();
+    for (std::thread& helper : helpers)
+        helper.join();
     return 0;
 }
 
 void WorkerSamefold::OnExit()
 {
-    SearchReport report;
-    Guarded("the end of the search", [] {}, [&] {
-        if (m_storeFailure.empty() && !m_store->EndBatch()) {
-            m_storeFailure = m_store->LastError();
-            wxLogError(_("The search ended early because the store could not be written: %s"), m_storeFailure);
+    Guarded([this](const wxString& detail) { Fail(SearchEnd::Cause::StoreFailed, SearchEnd::Part::None, detail); },
+            [this] {
+                // Ended on every path, so that the connection is never left
+                // inside a transaction for the next search; after a failure
+                // the rows written until then are kept where SQLite can.
+                const bool failed = Failed();
+                if (!m_store->EndBatch() && !failed)
+                    Fail(SearchEnd::Cause::NotWritten, SearchEnd::Part::None, m_store->LastError());
+            });
+    m_bridge->SearchFinished();
+    SearchEnd end;
+    {
+        std::lock_guard<std::mutex> lock(m_endMutex);
+        end = m_end;
+    }
+    if (m_abandoned)
+        end.outcome = SearchEnd::Outcome::Abandoned;
+    else if (end.cause != SearchEnd::Cause::None)
+        end.outcome = SearchEnd::Outcome::EndedEarly;
+    else
+        end.outcome = m_keepGoing ? SearchEnd::Outcome::Complete : SearchEnd::Outcome::Stopped;
+    // Partial counts of a search that ended early still tell the user what
+    // was found until then.
+    if (!m_abandoned && end.cause != SearchEnd::Cause::NotCleared) {
+        try {
+            SearchCounts counts;
+            counts.groupedFiles = m_store->CountGroupedFiles();
+            counts.groups = m_store->CountGroups();
+            end.counts = counts;
+        } catch (const wxSQLite3Exception& e) {
+            end.countFailure = e.GetMessage();
+            wxLogError(_("The search could not be counted: %s"), end.countFailure);
         }
-        report.storeFailure = m_storeFailure;
-        m_bridge->SearchFinished();
-        if (!m_abandoned) {
-            try {
-                const int grouped = m_store->CountGroupedFiles();
-                const int groups = m_store->CountGroups();
-                report.result = wxString::Format("Search of duplicate files is over.\nFiles with duplicate: %d\n"
-                                                  "Count of copies all files: %d",
-                                                  groups, grouped);
-            } catch (const wxSQLite3Exception& e) {
-                wxLogError(_("The search could not be counted: %s"), e.GetMessage());
-            }
-        }
-    });
+    }
     // The report may wait for the user; the statements go first so that the
     // connection is free of this thread once the report returns.
     m_store.reset();
     if (m_report)
-        m_report(report);
+        m_report(end);
 }
 
 void WorkerSamefold::RecordAll()
@@ -354,7 +401,7 @@ void WorkerSamefold::RecordByDigest(FoundFile& file, const wxString& path, const
     const int group = m_store->FindGroup(digest);
     m_storeWatch.Pause();
     if (group == -2)
-        return;
+        throw StoreFailure{m_store->LastError()};
     if (group == -1) {
         Insert(digest, path, 0, created, size);
         return;

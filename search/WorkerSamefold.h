@@ -11,7 +11,7 @@
 #include "search/FileScanner.h"
 #include "search/PauseGate.h"
 #include "search/SearchCounters.h"
-#include "search/SearchReport.h"
+#include "search/SearchEnd.h"
 #include "search/WalkQueue.h"
 #include "store/DuplicateStore.h"
 
@@ -24,6 +24,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -33,8 +34,8 @@ class wxSQLite3Database;
 class WorkerSamefold : public wxThread {
 public:
     // Called once on the worker thread after SearchFinished. It returns once
-    // the user has closed the box(es); the thread ends afterwards.
-    using ReportFunction = std::function<void(const SearchReport& report)>;
+    // the user has closed the box; the thread ends afterwards.
+    using ReportFunction = std::function<void(const SearchEnd& end)>;
     // Called on the worker thread as the very last thing the search does,
     // once the toolkit's own code for the thread has run too: the signal
     // that the thread is ending. A worker whose thread never ran calls it
@@ -90,6 +91,11 @@ private:
     // Another thread halted the search while the recorder waited for it.
     struct Halted {};
 
+    // Any thread of the search: ends it early, for this reason unless an
+    // earlier failure already gave one.
+    void Fail(SearchEnd::Cause cause, SearchEnd::Part part, const wxString& detail);
+    bool Failed() const;
+
     void RecordAll();
     void AtSafePoint();
     void WhileWaiting();
@@ -120,8 +126,13 @@ private:
     FileScanner m_scanner;
     ContentClassifier m_classifier;
     DigestMode m_mode;
+    // False, with SQLite's message, when the last search's rows could not be
+    // cleared.
+    bool m_cleared = true;
+    wxString m_clearFailure;
+    mutable std::mutex m_endMutex;
+    SearchEnd m_end;
     // Recorder thread only, from here on.
-    wxString m_storeFailure;
     std::uint64_t m_folder = 0;
     // The file whose Bridge call is in progress, for ReportedFileId.
     const platform::FileFacts* m_reported = nullptr;

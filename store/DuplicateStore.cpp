@@ -80,7 +80,8 @@ bool DuplicateStore::ClearFiles()
         StatementUse use(clear);
         clear.ExecuteQuery();
         return true;
-    } catch (const wxSQLite3Exception&) {
+    } catch (const wxSQLite3Exception& e) {
+        m_lastError = e.GetMessage();
         return false;
     }
 }

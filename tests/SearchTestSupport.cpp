@@ -151,9 +151,8 @@ SearchOutcome RunSearch(const wxArrayString& roots, WorkerSamefold::DigestMode m
     std::future<void> gone = ended->get_future();
     auto* worker = new WorkerSamefold(
         bridge, roots, &database->Get(),
-        [&outcome, bridge, done](const SearchReport& report) {
-            outcome.report = report.result;
-            outcome.storeFailure = report.storeFailure;
+        [&outcome, bridge, done](const SearchEnd& end) {
+            outcome.end = end;
             outcome.bytesRead = bridge->worker->BytesRead();
             outcome.md5Bytes = bridge->worker->Md5Bytes();
             done->set_value();

@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -50,13 +51,24 @@ private:
 
 struct SearchOutcome {
     std::vector<std::string> calls;
-    std::optional<wxString> report;
+    SearchEnd end;
     // PATH, ID_COPY and HASH of every row, in ID order.
     std::vector<std::string> rows;
     std::uint64_t bytesRead = 0;
     std::uint64_t md5Bytes = 0;
-    wxString storeFailure;
 };
+
+// What a search that ran to its end reports, for comparing with its counts.
+inline std::optional<SearchCounts> Counts(int groups, int groupedFiles)
+{
+    return SearchCounts{groups, groupedFiles};
+}
+
+// For the test framework's messages.
+inline void PrintTo(const SearchCounts& counts, std::ostream* out)
+{
+    *out << counts.groups << " groups of " << counts.groupedFiles << " files";
+}
 
 // A scratch database made the way the program makes it.
 class ScratchDatabase {

@@ -289,7 +289,7 @@ TEST_F(FileActionsTest, DeleteCopiesNeverRemovesTheLastRealCopy)
     SearchAndWait();
 
     // The file to keep is gone: nothing may be removed.
-    wxRemoveFile(files[0]);
+    ASSERT_TRUE(wxRenameFile(files[0], files[0] + ".away"));
     Select(files[0]);
     wxTEST_DIALOG(Command(ID_DELETE_COPIES),
                   ExpectDialog<wxMessageDialog>([&](wxMessageDialog* box) {
@@ -298,8 +298,9 @@ TEST_F(FileActionsTest, DeleteCopiesNeverRemovesTheLastRealCopy)
                   }, wxID_OK));
     EXPECT_TRUE(Exists(files[1]) && Exists(files[2]));
 
-    // Kept file present; one other changed since the search, one now a link to the kept file.
-    std::ofstream(files[0].fn_str()) << "same bytes here";
+    // Kept file back as the search saw it; one other changed since the
+    // search, one now a link to the kept file.
+    ASSERT_TRUE(wxRenameFile(files[0] + ".away", files[0]));
     std::ofstream(files[1].fn_str()) << "SAME bytes here";
     wxRemoveFile(files[2]);
     ASSERT_EQ(0, symlink(files[0].fn_str(), files[2].fn_str()));
@@ -317,6 +318,18 @@ TEST_F(FileActionsTest, DeleteCopiesNeverRemovesTheLastRealCopy)
               messages);
     EXPECT_TRUE(Exists(files[0]) && Exists(files[1]) && Exists(files[2]));
     EXPECT_EQ(4u, TreeLines().size());
+
+    // The kept file written anew with the same bytes is another file than
+    // the one the search recorded: nothing is removed on its word.
+    std::ofstream(files[1].fn_str()) << "same bytes here";
+    const wxString fresh = files[0] + ".new";
+    std::ofstream(fresh.fn_str()) << "same bytes here";
+    ASSERT_TRUE(wxRenameFile(fresh, files[0]));
+    Select(files[0]);
+    wxTEST_DIALOG(Command(ID_DELETE_COPIES), ExpectDialog<wxMessageDialog>([&](wxMessageDialog* box) {
+                      EXPECT_TRUE(box->GetMessage().StartsWith("Nothing was deleted")) << box->GetMessage();
+                  }, wxID_OK));
+    EXPECT_TRUE(Exists(files[1]));
 }
 
 TEST_F(FileActionsTest, OpenFilePassesAnAwkwardNameAsOneArgument)

@@ -2,13 +2,15 @@
 // the live tree and the "Result" box.
 #include "WindowFixture.h"
 
-
 #include <wx/checklst.h>
 #include <wx/imaglist.h>
 #include <wx/sizer.h>
 
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <fstream>
 
 namespace {
 
@@ -20,7 +22,102 @@ void ManyFiles(const TempDir& dir, const wxString& folder, int count, int conten
         dir.File(wxString::Format("%s/f%05d", folder, i), std::to_string(i % contents));
 }
 
+// The one box a search that could not go on shows; empty when none came.
+wxString EarlyEndBox(const std::function<void()>& start)
+{
+    wxString message;
+    bool shown = false;
+    wxTEST_DIALOG(start(); PumpUntil([&] { return shown; }, 20000),
+                  ExpectDialog<wxMessageDialog>([&](wxMessageDialog* box) {
+                      EXPECT_EQ("Samefold", box->GetTitle());
+                      message = box->GetMessage();
+                      shown = true;
+                  }, wxID_OK));
+    return message;
+}
+
+// The test process in a task group of its own, whose limit the test sets.
+class TaskLimit {
+public:
+    TaskLimit() : m_group("/sys/fs/cgroup/pids/samefold-test-" + std::to_string(getpid()))
+    {
+        if (mkdir(m_group.c_str(), 0755) != 0)
+            return;
+        m_made = Write("/cgroup.procs", std::to_string(getpid()));
+    }
+    ~TaskLimit()
+    {
+        if (!m_made)
+            return;
+        Write("/pids.max", "max");
+        std::ofstream("/sys/fs/cgroup/pids/cgroup.procs") << getpid() << std::flush;
+        rmdir(m_group.c_str());
+    }
+    bool Made() const { return m_made; }
+    // Room for `more` tasks beside those running now.
+    bool AllowMore(int more)
+    {
+        std::ifstream current(m_group + "/pids.current");
+        int running = 0;
+        return current >> running && Write("/pids.max", std::to_string(running + more));
+    }
+    void Lift() { Write("/pids.max", "max"); }
+
+private:
+    bool Write(const std::string& file, const std::string& text)
+    {
+        std::ofstream out(m_group + file);
+        out << text << std::flush;
+        return static_cast<bool>(out);
+    }
+
+    std::string m_group;
+    bool m_made = false;
+};
+
 }  // namespace
+
+// Each way a search can end early is said in a box that names the reason,
+// instead of the counts a finished search reports.
+TEST_F(WindowTest, AStoreThatCannotBeClearedIsSaidAndTheSearchDoesNotBegin)
+{
+    m_volumes.File("a", "pair");
+    m_volumes.File("b", "pair");
+    m_window->GetDatabase()->ExecuteUpdate("PRAGMA query_only = 1");
+    const wxString message = EarlyEndBox([this] { StartSearchOfAllVolumes(); });
+    EXPECT_TRUE(message.StartsWith("The search could not begin: the results of the last search could not be removed"))
+        << message;
+    EXPECT_TRUE(message.Contains("readonly")) << message;
+    Pump(50);
+    EXPECT_EQ("Spt", SearchCommands());
+    EXPECT_TRUE(TreeLines().empty());
+
+    m_window->GetDatabase()->ExecuteUpdate("PRAGMA query_only = 0");
+    SearchAndWait(Report(1, 2));
+}
+
+TEST_F(WindowTest, ASearchThatCannotStartItsThreadsSaysSo)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "a task group needs root";
+    m_volumes.File("a", "pair");
+    m_volumes.File("b", "pair");
+    {
+        TaskLimit limit;
+        if (!limit.Made())
+            GTEST_SKIP() << "no task groups here";
+        // The search's own thread may start; the threads it needs after it may not.
+        ASSERT_TRUE(limit.AllowMore(1));
+        const wxString message = EarlyEndBox([this] { StartSearchOfAllVolumes(); });
+        limit.Lift();
+        EXPECT_TRUE(message.Contains("could not be started") ||
+                    message.StartsWith("The search ended early: the system would not let it start another thread."))
+            << message;
+    }
+    Pump(50);
+    EXPECT_EQ("Spt", SearchCommands());
+    SearchAndWait(Report(1, 2));
+}
 
 TEST_F(WindowTest, SearchShowsGroupsInWalkOrderAndReports)
 {
@@ -241,13 +338,14 @@ TEST_F(WindowTest, FullDiskEndsTheSearchWithABoxBeforeTheReport)
         titles.push_back(box->GetTitle());
         messages.push_back(box->GetMessage());
     };
-    wxTEST_DIALOG(PumpUntil([&] { return titles.size() == 2; }, 30000),
-                  ExpectDialog<wxMessageDialog>(collect, wxID_OK), ExpectDialog<wxMessageDialog>(collect, wxID_OK));
-    ASSERT_EQ(2u, titles.size());
+    wxTEST_DIALOG(PumpUntil([&] { return titles.size() == 1; }, 30000), ExpectDialog<wxMessageDialog>(collect, wxID_OK));
+    ASSERT_EQ(1u, titles.size()) << "one box, which names the reason instead of the usual counts";
     EXPECT_EQ("Samefold", titles[0]);
     EXPECT_TRUE(messages[0].StartsWith("The search ended early: its results could not be written.\n"))
         << messages[0];
-    EXPECT_EQ("Result", titles[1]);
+    EXPECT_TRUE(messages[0].Contains("full")) << messages[0];
+    EXPECT_TRUE(messages[0].Contains("Until then it found")) << messages[0];
+    Pump(50);
     EXPECT_EQ("Spt", SearchCommands());
 
     Command(ID_QUIT);

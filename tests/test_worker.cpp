@@ -87,13 +87,6 @@ protected:
     TempDir m_dir;
 };
 
-std::string ReportText(int groups, int grouped)
-{
-    return wxString::Format("Search of duplicate files is over.\nFiles with duplicate: %d\nCount of copies all files: %d",
-                            groups, grouped)
-        .ToStdString();
-}
-
 }  // namespace
 
 TEST_P(WorkerTest, ThreeCopiesFoundAsABC)
@@ -116,8 +109,8 @@ TEST_P(WorkerTest, ThreeCopiesFoundAsABC)
     ASSERT_EQ(3u, outcome.rows.size());
     for (const std::string& row : outcome.rows)
         EXPECT_NE(std::string::npos, row.find(" 1 ")) << row;
-    ASSERT_TRUE(outcome.report);
-    EXPECT_EQ(ReportText(1, 3), outcome.report->ToStdString());
+    ASSERT_TRUE(outcome.end.counts);
+    EXPECT_EQ(Counts(1, 3), outcome.end.counts);
 }
 
 TEST_P(WorkerTest, NoDuplicatesGivesOnlyScanningAndOneFinish)
@@ -131,7 +124,7 @@ TEST_P(WorkerTest, NoDuplicatesGivesOnlyScanningAndOneFinish)
     EXPECT_EQ(1, Count(outcome.calls, "finished"));
     EXPECT_EQ("finished", outcome.calls.back());
     EXPECT_FALSE(Has(outcome.calls, "new ") || Has(outcome.calls, "add "));
-    EXPECT_EQ(ReportText(0, 0), outcome.report->ToStdString());
+    EXPECT_EQ(Counts(0, 0), outcome.end.counts);
 }
 
 TEST_P(WorkerTest, FilesOfAFolderComeBeforeItsSubfolders)
@@ -231,7 +224,7 @@ TEST_P(WorkerTest, AwkwardNamesAreStoredUnchanged)
                                 [&](const std::string& row) { return row.rfind(path + " ", 0) == 0; }))
             << path;
     }
-    EXPECT_EQ(ReportText(1, 5), outcome.report->ToStdString());
+    EXPECT_EQ(Counts(1, 5), outcome.end.counts);
 }
 
 TEST_P(WorkerTest, NamesThatAreNotUtf8AreSkippedEachWithALogMessage)
@@ -252,7 +245,7 @@ TEST_P(WorkerTest, NamesThatAreNotUtf8AreSkippedEachWithALogMessage)
     ASSERT_EQ(1u, outcome.rows.size());
     EXPECT_EQ(0u, outcome.rows[0].find((root + "/good ").ToStdString())) << outcome.rows[0];
     EXPECT_EQ(5, log.Count("not valid UTF-8"));
-    EXPECT_EQ(ReportText(0, 0), outcome.report->ToStdString());
+    EXPECT_EQ(Counts(0, 0), outcome.end.counts);
 }
 
 TEST_P(WorkerTest, StopInsideAFolderFinishesItsFilesAndGoesNoDeeper)
@@ -275,8 +268,8 @@ TEST_P(WorkerTest, StopInsideAFolderFinishesItsFilesAndGoesNoDeeper)
     EXPECT_FALSE(Has(outcome.calls, "scan " + root.ToStdString() + "/sub"));
     EXPECT_FALSE(Has(outcome.calls, "scan " + second.ToStdString()));
     EXPECT_EQ(1, Count(outcome.calls, "finished"));
-    ASSERT_TRUE(outcome.report);
-    EXPECT_EQ(ReportText(10, 40), outcome.report->ToStdString());
+    ASSERT_TRUE(outcome.end.counts);
+    EXPECT_EQ(Counts(10, 40), outcome.end.counts);
 }
 
 TEST_P(WorkerTest, VeryDeepTreeDoesNotCrashTheThread)
@@ -295,7 +288,7 @@ TEST_P(WorkerTest, VeryDeepTreeDoesNotCrashTheThread)
     close(file);
     close(fd);
     const SearchOutcome outcome = Search(m_dir.Path() + "/root");
-    ASSERT_TRUE(outcome.report);
+    ASSERT_TRUE(outcome.end.counts);
     EXPECT_EQ(1, Count(outcome.calls, "finished"));
     EXPECT_TRUE(Has(outcome.calls, "new 1 "));
 }
@@ -373,8 +366,7 @@ TEST(WorkerAccess, UnreadableFilesAndFoldersAreSkippedAndNeverGrouped)
             const bool noLocked = std::none_of(outcome.rows.begin(), outcome.rows.end(), [](const std::string& r) {
                 return r.find("locked") != std::string::npos || r.find("inside") != std::string::npos;
             });
-            return outcome.report && outcome.rows.size() == 2 && noLocked &&
-                   outcome.report->ToStdString() == ReportText(1, 2);
+            return outcome.end.counts == Counts(1, 2) && outcome.rows.size() == 2 && noLocked;
         }));
     }
 }
@@ -424,7 +416,7 @@ TEST(WorkerEquivalence, OnDemandMatchesPlainOnGeneratedTrees)
         const SearchOutcome plain = RunSearch(wxArrayString(1, &root), Mode::Plain);
         const SearchOutcome onDemand = RunSearch(wxArrayString(1, &root), Mode::OnDemand);
         EXPECT_EQ(plain.calls, onDemand.calls) << "seed " << seed;
-        EXPECT_EQ(plain.report, onDemand.report) << "seed " << seed;
+        EXPECT_EQ(plain.end.counts, onDemand.end.counts) << "seed " << seed;
         // Grouped rows carry their digest either way; ungrouped ones may
         // have been recorded without reading them.
         ASSERT_EQ(plain.rows.size(), onDemand.rows.size());
@@ -463,8 +455,8 @@ TEST(WorkerEquivalence, SizesMetAgainInBatchesGroupAsWhenEveryFileIsDigested)
     const wxString root = dir.Path() + "/root";
     const SearchOutcome plain = RunSearch(wxArrayString(1, &root), Mode::Plain);
     const SearchOutcome onDemand = RunSearch(wxArrayString(1, &root), Mode::OnDemand);
-    ASSERT_TRUE(onDemand.report);
-    EXPECT_EQ(ReportText(copies, 2 * copies), onDemand.report->ToStdString());
+    ASSERT_TRUE(onDemand.end.counts);
+    EXPECT_EQ(Counts(copies, 2 * copies), onDemand.end.counts);
     EXPECT_EQ(plain.calls, onDemand.calls);
 }
 
@@ -487,7 +479,7 @@ TEST(WorkerEquivalence, OnDemandReadsOnlyWhatCouldMatterAndDigestsEachContentOnc
     EXPECT_EQ(5u * 4096 + 3 * 50000, outcome.bytesRead);
     // One digest for the class of three.
     EXPECT_EQ(50000u, outcome.md5Bytes);
-    EXPECT_EQ(ReportText(1, 3), outcome.report->ToStdString());
+    EXPECT_EQ(Counts(1, 3), outcome.end.counts);
 }
 
 // ---------------------------------------------------------------------------
@@ -568,8 +560,8 @@ TEST(WorkerLargeFiles, AFileThatChangesWhileReadIsNeverGrouped)
         const SearchOutcome outcome = RunSearch(wxArrayString(1, &root), Mode::OnDemand, nullptr, &bridge);
         EXPECT_EQ(2u, outcome.rows.size()) << c.name;
         EXPECT_FALSE(Has(outcome.calls, "new ")) << c.name;
-        ASSERT_TRUE(outcome.report) << c.name;
-        EXPECT_EQ(ReportText(0, 0), outcome.report->ToStdString()) << c.name;
+        ASSERT_TRUE(outcome.end.counts) << c.name;
+        EXPECT_EQ(Counts(0, 0), outcome.end.counts) << c.name;
     }
 }
 
@@ -609,7 +601,7 @@ TEST(WorkerLargeFiles, PauseHoldsEveryThreadInsideAHugeFileAndStopEndsItsReading
     EXPECT_LT(outcome.bytesRead, 2 * kSize);
     EXPECT_FALSE(Has(outcome.calls, "new "));
     EXPECT_EQ(1, Count(outcome.calls, "finished"));
-    ASSERT_TRUE(outcome.report);
+    ASSERT_TRUE(outcome.end.counts);
 }
 
 TEST(WorkerLargeFiles, StopReleasesAPausedSearch)
@@ -643,8 +635,8 @@ TEST(WorkerLargeFiles, StopReleasesAPausedSearch)
         });
     EXPECT_EQ(1, Count(outcome.calls, "finished"));
     EXPECT_FALSE(Has(outcome.calls, "scan " + root.ToStdString() + "/sub"));
-    ASSERT_TRUE(outcome.report);
-    EXPECT_EQ(ReportText(7, 200), outcome.report->ToStdString());
+    ASSERT_TRUE(outcome.end.counts);
+    EXPECT_EQ(Counts(7, 200), outcome.end.counts);
 }
 
 // ---------------------------------------------------------------------------
@@ -668,7 +660,9 @@ TEST(WorkerStore, AFullDiskEndsTheSearchWithSqlitesMessage)
         outcome = RunSearch(wxArrayString(1, &root), Mode::OnDemand, &database);
     }
     umount2(small.fn_str(), MNT_DETACH);
-    EXPECT_TRUE(outcome.storeFailure.Contains("full")) << outcome.storeFailure;
+    EXPECT_EQ(SearchEnd::Outcome::EndedEarly, outcome.end.outcome);
+    EXPECT_EQ(SearchEnd::Cause::NotWritten, outcome.end.cause);
+    EXPECT_TRUE(outcome.end.detail.Contains("full")) << outcome.end.detail;
     EXPECT_LT(outcome.rows.size(), 6000u);
     EXPECT_EQ(1, Count(outcome.calls, "finished"));
     EXPECT_EQ("finished", outcome.calls.back());
@@ -742,7 +736,7 @@ TEST_P(WorkerTest, FilesBeyondThePathLengthLimitAreReached)
     const int files = chain.Files() + 1;
     EXPECT_EQ(static_cast<std::size_t>(files), outcome.rows.size());
     EXPECT_GT(outcome.rows.back().size(), 25000u);
-    ASSERT_TRUE(outcome.report);
-    EXPECT_EQ(ReportText(1, files), outcome.report->ToStdString());
+    ASSERT_TRUE(outcome.end.counts);
+    EXPECT_EQ(Counts(1, files), outcome.end.counts);
     EXPECT_EQ(0, log.Count("Cannot"));
 }

@@ -65,9 +65,7 @@ TEST_F(WindowsSearchTest, CopiesGroupUnderBackslashPathsAndAttributesHideEntries
     EXPECT_EQ((std::vector<std::string>{a, b, c}), Paths(outcome, root));
     EXPECT_EQ(1, GroupOf(outcome, a));
     EXPECT_EQ(1, GroupOf(outcome, c));
-    ASSERT_TRUE(outcome.report.has_value());
-    EXPECT_EQ("Search of duplicate files is over.\nFiles with duplicate: 1\nCount of copies all files: 3",
-              outcome.report->ToStdString());
+        EXPECT_EQ(Counts(1, 3), outcome.end.counts);
 }
 
 TEST_F(WindowsSearchTest, LinksAndJunctionsAreNotEnteredAndASecondNameIsNotRecorded)
@@ -87,8 +85,7 @@ TEST_F(WindowsSearchTest, LinksAndJunctionsAreNotEnteredAndASecondNameIsNotRecor
     EXPECT_TRUE(paths[0] == (root + "\\original.txt").ToStdString() || paths[0] == (root + "\\hard-link.txt").ToStdString())
         << paths[0];
     EXPECT_EQ((root + "\\sub\\other.txt").ToStdString(), paths[1]);
-    EXPECT_EQ("Search of duplicate files is over.\nFiles with duplicate: 0\nCount of copies all files: 0",
-              outcome.report->ToStdString());
+    EXPECT_EQ(Counts(0, 0), outcome.end.counts);
 }
 
 TEST_F(WindowsSearchTest, FilesThatCannotBeReadAreNeverGrouped)
@@ -107,8 +104,7 @@ TEST_F(WindowsSearchTest, FilesThatCannotBeReadAreNeverGrouped)
     const std::vector<std::string> paths = Paths(outcome, root);
     EXPECT_EQ((std::vector<std::string>{(root + "\\free1").ToStdString(), (root + "\\free2").ToStdString()}), paths);
     EXPECT_EQ(1, GroupOf(outcome, (root + "\\free1").ToStdString()));
-    EXPECT_EQ("Search of duplicate files is over.\nFiles with duplicate: 1\nCount of copies all files: 2",
-              outcome.report->ToStdString());
+    EXPECT_EQ(Counts(1, 2), outcome.end.counts);
 }
 
 TEST_F(WindowsSearchTest, ADriveRootWithoutSeparatorGivesOneBackslash)
