@@ -43,7 +43,6 @@ WorkerSamefold::WorkerSamefold(Bridge* bridge, const wxArrayString& roots, wxSQL
                                ReportFunction report, EndFunction ended, DigestMode mode)
     : wxThread(wxTHREAD_DETACHED),
       m_roots(roots),
-      m_database(database),
       m_bridge(bridge),
       m_report(std::move(report)),
       m_ended(std::move(ended)),

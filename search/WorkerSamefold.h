@@ -109,7 +109,6 @@ private:
 
     std::atomic<bool> m_keepGoing{true};
     wxArrayString m_roots;
-    wxSQLite3Database* m_database;
     Bridge* m_bridge;
 
     ReportFunction m_report;

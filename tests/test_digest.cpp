@@ -1,18 +1,27 @@
-// MD5 fingerprints of files and streams.
-#include "search/FileDigest.h"
+// MD5 digests: the system's MD5 fed in any pieces, and the digests the
+// search stores.
+#include "platform/Md5.h"
 
 #include "SearchTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <wx/init.h>
 #include <wx/log.h>
-#include <wx/mstream.h>
 
+#include <algorithm>
 #include <iterator>
 
-TEST(Digest, KnownVectorsAndPieceBoundaries)
+// The digest of `content` fed to Md5 in pieces of `piece` bytes.
+wxString Md5Of(const std::string& content, std::size_t piece)
 {
-    TempDir dir;
+    Md5 md5;
+    for (std::size_t at = 0; at < content.size(); at += piece)
+        md5.Update(content.data() + at, std::min(piece, content.size() - at));
+    return md5.FinishHex();
+}
+
+TEST(Digest, KnownVectorsWhateverThePieces)
+{
     struct Case {
         const char* name;
         std::string content;
@@ -21,43 +30,34 @@ TEST(Digest, KnownVectorsAndPieceBoundaries)
     const Case cases[] = {
         {"empty", "", "d41d8cd98f00b204e9800998ecf8427e"},
         {"abc", "abc", "900150983cd24fb0d6963f7d28e17f72"},
-        {"one-piece", std::string(102400, 'a'), nullptr},
-        {"one-piece-and-a-byte", std::string(102401, 'a'), nullptr},
-        {"two-pieces", std::string(204800, 'a'), nullptr},
+        {"a million a", std::string(1000000, 'a'), "7707d6ae4e027c70eea2a935c2296f21"},
     };
     for (const Case& c : cases) {
-        const wxString path = dir.File(c.name, c.content);
-        const wxString digest = FileDigest(path);
-        EXPECT_EQ(32u, digest.length()) << c.name;
-        EXPECT_EQ(digest.Lower(), digest) << c.name;
-        if (c.digest) {
-            EXPECT_EQ(c.digest, digest) << c.name;
-        }
-        // The whole content counts: the same bytes through a memory stream agree.
-        wxMemoryInputStream stream(c.content.data(), c.content.size());
-        EXPECT_EQ(digest, StreamDigest(stream)) << c.name;
+        for (std::size_t piece : {std::size_t(1), std::size_t(63), std::size_t(64), std::size_t(102400)})
+            EXPECT_EQ(c.digest, Md5Of(c.content, piece)) << c.name << " in pieces of " << piece;
     }
-    EXPECT_NE(FileDigest(dir.Path() + "/one-piece"), FileDigest(dir.Path() + "/one-piece-and-a-byte"));
-    EXPECT_NE(FileDigest(dir.Path() + "/one-piece"), FileDigest(dir.Path() + "/two-pieces"));
+}
+
+TEST(Digest, ACloneGoesOnFromWhereItWasMade)
+{
+    Md5 md5;
+    md5.Update("message ", 8);
+    Md5 copy = md5.Clone();
+    md5.Update("digest", 6);
+    copy.Update("digest", 6);
+    EXPECT_EQ("f96b697d7cb7938d525a2f31aaf161d0", md5.FinishHex());
+    EXPECT_EQ("f96b697d7cb7938d525a2f31aaf161d0", copy.FinishHex());
 }
 
 TEST(Digest, OneByteDifferenceAtEitherEndChangesIt)
 {
-    TempDir dir;
     std::string base(204800, 'x');
     std::string first = base, last = base;
     first.front() = 'y';
     last.back() = 'y';
-    const wxString digest = FileDigest(dir.File("base", base));
-    EXPECT_NE(digest, FileDigest(dir.File("first", first)));
-    EXPECT_NE(digest, FileDigest(dir.File("last", last)));
-    EXPECT_EQ(digest, FileDigest(dir.File("sub/other-name", base)));
-}
-
-TEST(Digest, UnopenableFileGivesEmptyText)
-{
-    wxLogNull quiet;
-    EXPECT_EQ("", FileDigest("/nonexistent/samefold/file"));
+    const wxString digest = Md5Of(base, 102400);
+    EXPECT_NE(digest, Md5Of(first, 102400));
+    EXPECT_NE(digest, Md5Of(last, 102400));
 }
 
 // The same vectors through the search itself: each content as a pair of
@@ -91,9 +91,9 @@ TEST(Digest, KnownVectorsThroughTheSearch)
     std::string pieces(5 << 19, '\0');
     for (std::size_t i = 0; i < pieces.size(); ++i)
         pieces[i] = static_cast<char>(i * 2654435761u >> 13);
-    const wxString piecesPath = dir.File("root/pieces/first", pieces);
+    dir.File("root/pieces/first", pieces);
     dir.File("root/pieces/second", pieces);
-    const std::string piecesDigest = FileDigest(piecesPath).ToStdString();
+    const std::string piecesDigest = Md5Of(pieces, 4096).ToStdString();
 
     const wxString root = dir.Path() + "/root";
     for (auto mode : {WorkerSamefold::DigestMode::OnDemand, WorkerSamefold::DigestMode::Plain}) {
