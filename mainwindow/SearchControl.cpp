@@ -5,7 +5,7 @@
 
 #include "dialogs/SelectDisksDialog.h"
 #include "mainwindow/WindowQueue.h"
-#include "platform/Platform.h"
+#include "platform/Paths.h"
 #include "results/ResultTree.h"
 #include "search/SearchLink.h"
 #include "search/WorkerSamefold.h"

@@ -3,7 +3,8 @@
 // not against what the search saw.
 #include "mainwindow/WindowsSamefold.h"
 
-#include "platform/Platform.h"
+#include "platform/OpenCommand.h"
+#include "platform/Removal.h"
 #include "results/CopyCheck.h"
 #include "results/ResultTree.h"
 #include "store/DuplicateStore.h"

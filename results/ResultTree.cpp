@@ -1,6 +1,6 @@
 #include "results/ResultTree.h"
 
-#include "platform/Platform.h"
+#include "platform/Paths.h"
 
 #include <wx/bmpbndl.h>
 #include <wx/filefn.h>
