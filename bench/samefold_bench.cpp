@@ -3,7 +3,8 @@
 //   samefold-bench [--db FILE] [--plain] DIR...
 // The last line is
 //   files=N groups=G grouped=F bytes_read=B md5_bytes=M seconds=S
-#include "platform/Platform.h"
+#include "platform/Paths.h"
+#include "platform/PeakMemory.h"
 #include "search/Bridge.h"
 #include "search/WorkerSamefold.h"
 #include "store/DuplicateStore.h"

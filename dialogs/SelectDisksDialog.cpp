@@ -2,7 +2,7 @@
 
 #include "dialogs/DialogCreation.h"
 #include "common/Identifiers.h"
-#include "platform/Platform.h"
+#include "platform/Volumes.h"
 
 #include <wx/button.h>
 #include <wx/checklst.h>

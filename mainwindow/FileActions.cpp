@@ -6,7 +6,8 @@
 // now.
 #include "mainwindow/WindowsSamefold.h"
 
-#include "platform/Platform.h"
+#include "platform/OpenCommand.h"
+#include "platform/Removal.h"
 #include "results/CopyCheck.h"
 #include "results/RecordedFile.h"
 #include "results/ResultTree.h"

@@ -7,7 +7,7 @@
 #include "dialogs/SelectDisksDialog.h"
 #include "mainwindow/SearchSession.h"
 #include "mainwindow/WindowQueue.h"
-#include "platform/Platform.h"
+#include "platform/Paths.h"
 #include "results/ResultTree.h"
 #include "search/SearchEnd.h"
 

@@ -1,7 +1,7 @@
 #include "mainwindow/SearchSession.h"
 
 #include "mainwindow/WindowQueue.h"
-#include "platform/Platform.h"
+#include "platform/Removal.h"
 #include "search/SearchLink.h"
 #include "search/WorkerSamefold.h"
 

@@ -7,7 +7,9 @@
 #include "mainwindow/Pictures.h"
 #include "mainwindow/SearchSession.h"
 #include "mainwindow/WindowQueue.h"
-#include "platform/Platform.h"
+#include "platform/InstanceLock.h"
+#include "platform/Locations.h"
+#include "platform/Paths.h"
 #include "results/ResultTree.h"
 #include "store/DuplicateStore.h"
 

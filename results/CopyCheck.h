@@ -3,7 +3,7 @@
 // turns the verdicts into boxes.
 #pragma once
 
-#include "platform/Platform.h"
+#include "platform/Removal.h"
 #include "results/RecordedFile.h"
 
 #include <wx/string.h>

@@ -1,5 +1,7 @@
 #include "results/RecordedFile.h"
 
+#include "platform/Removal.h"
+
 Removal RemoveRecordedFile(const RecordedFile& file)
 {
     if (file.path.empty())

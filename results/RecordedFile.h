@@ -5,7 +5,7 @@
 // read back from a label.
 #pragma once
 
-#include "platform/Platform.h"
+#include "platform/FileFacts.h"
 
 #include <wx/string.h>
 

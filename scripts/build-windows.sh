@@ -13,12 +13,11 @@ source_dir=$(pwd)
 build=$source_dir/build-windows
 jobs=${JOBS:-2}
 
-seconds() { date +%s; }
-start=$(seconds)
+start=$SECONDS
 prefix=$(bash scripts/windows-deps.sh | tail -n1)
-echo "build-windows: dependencies ready in $(( $(seconds) - start )) s ($prefix)"
+echo "build-windows: dependencies ready in $((SECONDS - start)) s ($prefix)"
 
-start=$(seconds)
+start=$SECONDS
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S . -B "$build" -G Ninja \
@@ -28,7 +27,7 @@ cmake -S . -B "$build" -G Ninja \
   -DCMAKE_CROSSCOMPILING_EMULATOR="$source_dir/scripts/wine-run.sh" \
   "${launcher[@]}" >/dev/null
 cmake --build "$build" -j"$jobs"
-echo "build-windows: cross build in $(( $(seconds) - start )) s"
+echo "build-windows: cross build in $((SECONDS - start)) s"
 
 # The program finds its pictures and help page beside itself.
 portable=$build/Samefold

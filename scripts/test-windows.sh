@@ -5,7 +5,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build-windows.sh
 
-seconds() { date +%s; }
 export WINEPREFIX
 WINEPREFIX=$(mktemp -d /tmp/samefold-wine.XXXXXX)
 export WINEDEBUG=-all
@@ -23,13 +22,13 @@ run_under_display() {
   xvfb-run -a -s "-screen 0 1280x1024x24" "$@"
 }
 
-start=$(seconds)
+start=$SECONDS
 # Made once here rather than by the first test, whose time limit it would eat.
 run_under_display sh -c 'wineboot --init >/dev/null 2>&1; wineserver -w' || true
-echo "test-windows: Wine prefix made in $(( $(seconds) - start )) s"
+echo "test-windows: Wine prefix made in $((SECONDS - start)) s"
 
-start=$(seconds)
+start=$SECONDS
 status=0
 run_under_display ctest --test-dir build-windows --output-on-failure -j2 || status=$?
-echo "test-windows: tests under Wine in $(( $(seconds) - start )) s"
+echo "test-windows: tests under Wine in $((SECONDS - start)) s"
 exit $status

@@ -15,6 +15,8 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=scripts/lib.sh
+source "$here/lib.sh"
 cache_root=${SAMEFOLD_WINDOWS_DEPS:-/var/cache/samefold-windows-deps}
 jobs=${JOBS:-2}
 stamp=wx3.2.2-png1.6.39-jpegturbo-sqlite3.40.1-wxsqlite3-gtest-posix-1
@@ -22,33 +24,11 @@ base=$cache_root/$stamp
 prefix=$base/prefix
 host=x86_64-w64-mingw32
 export CC=$host-gcc-posix CXX=$host-g++-posix
-
-log() { echo "windows-deps: $*" >&2; }
+# The toolchain file the program's own cross build uses, pointed at the prefix.
+cmake_cross=(-DCMAKE_TOOLCHAIN_FILE="$here/../cmake/mingw-w64-x86_64.cmake" -DSAMEFOLD_WINDOWS_DEPS_PREFIX="$prefix"
+             -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_INSTALL_LIBDIR="$prefix/lib")
 
 if [[ $(id -u) -eq 0 ]]; then sudo=(); else sudo=(sudo); fi
-
-packages=(
-  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev
-  wine wine64 xvfb xauth xdotool imagemagick fonts-dejavu-core
-  cmake ninja-build make dpkg-dev xz-utils zip libgtest-dev python3 tcl
-)
-install_packages() {
-  local missing=() package status
-  for package in "${packages[@]}"; do
-    status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
-    [[ "$status" == "install ok installed" ]] || missing+=("$package")
-  done
-  [[ ${#missing[@]} -eq 0 ]] && return 0
-  log "installing ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  # The lists may be missing on a fresh machine and the dpkg lock may be held
-  # for a moment by another installer: refresh and retry once.
-  if ! "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}" >&2; then
-    sleep 5
-    "${sudo[@]}" apt-get update >&2
-    "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}" >&2
-  fi
-}
 
 # Source packages need deb-src entries. They are derived from the machine's
 # own deb822 entries, so whichever mirror the machine uses is kept.
@@ -67,73 +47,31 @@ enable_sources() {
   "${sudo[@]}" apt-get update >&2
 }
 
-# Runs `apt-get source` for $1 in the current folder. Debian patches for a
-# security update may be missing from a snapshot mirror; the upstream
-# tarball is all these builds need, so a failed unpack is tolerated when the
-# orig tarball arrived.
-fetch_source() {
-  apt-get source --download-only "$1" >&2 || true
-  ls ./*.orig.tar.* >/dev/null 2>&1 || { log "no upstream tarball for $1"; return 1; }
-}
-
-# One marker per library; a library whose marker exists is not rebuilt.
-done_mark() { [[ -f "$base/done-$1" ]]; }
-mark_done() { touch "$base/done-$1"; }
-
-toolchain_file() {
-  local file=$base/mingw-toolchain.cmake
-  cat >"$file" <<EOF
-set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR x86_64)
-set(CMAKE_C_COMPILER $CC)
-set(CMAKE_CXX_COMPILER $CXX)
-set(CMAKE_RC_COMPILER $host-windres)
-set(CMAKE_FIND_ROOT_PATH /usr/$host $prefix)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-EOF
-  echo "$file"
-}
+# Each build_libX runs in a fresh work folder of its own (scripts/lib.sh).
 
 build_libpng() {
-  done_mark libpng && return 0
-  log "building libpng"
-  local work=$base/src/libpng
-  rm -rf "$work"; mkdir -p "$work"; cd "$work"
-  fetch_source libpng1.6
-  tar xf ./libpng1.6_*.orig.tar.*
-  cd libpng-*/
+  local srcdir
+  srcdir=$(unpack_source libpng1.6)
+  cd "$srcdir"
   ./configure --host=$host --build=x86_64-linux-gnu --disable-shared --prefix="$prefix" \
     CPPFLAGS=-I/usr/$host/include LDFLAGS=-L/usr/$host/lib >&2
   make -j"$jobs" install >&2
-  mark_done libpng
 }
 
 build_libjpeg() {
-  done_mark libjpeg && return 0
-  log "building libjpeg-turbo"
-  local work=$base/src/libjpeg
-  rm -rf "$work"; mkdir -p "$work"; cd "$work"
-  fetch_source libjpeg-turbo
-  tar xf ./libjpeg-turbo_*.orig.tar.*
   local srcdir
-  srcdir=$(find . -maxdepth 1 -mindepth 1 -type d | head -n1)
+  srcdir=$(unpack_source libjpeg-turbo)
   # SIMD needs nasm for the target; the JPEG handler only loads the
   # occasional picture, so the portable C code is enough.
-  cmake -S "$srcdir" -B build -G Ninja -DCMAKE_TOOLCHAIN_FILE="$(toolchain_file)" \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_INSTALL_LIBDIR="$prefix/lib" \
+  cmake -S "$srcdir" -B build -G Ninja "${cmake_cross[@]}" \
     -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF >&2
   cmake --build build -j"$jobs" >&2
   cmake --install build >&2
-  mark_done libjpeg
 }
 
 build_wx() {
-  done_mark wx && return 0
-  log "building wxWidgets (about 10 minutes on 2 cores)"
-  local work=$base/src/wx
-  rm -rf "$work"; mkdir -p "$work"; cd "$work"
+  # Debian's source with its patches applied (bundled png, jpeg, zlib and
+  # expat removed).
   apt-get source wxwidgets3.2 >&2 || true
   local srcdir
   srcdir=$(find . -maxdepth 1 -mindepth 1 -type d -name 'wxwidgets3.2*' | head -n1)
@@ -147,18 +85,11 @@ build_wx() {
     CPPFLAGS="-I$prefix/include -I/usr/$host/include" LDFLAGS="-L$prefix/lib -L/usr/$host/lib" >&2
   make -j"$jobs" >&2
   make install >&2
-  mark_done wx
 }
 
 build_sqlite() {
-  done_mark sqlite && return 0
-  log "building SQLite"
-  local work=$base/src/sqlite
-  rm -rf "$work"; mkdir -p "$work"; cd "$work"
-  fetch_source sqlite3
-  tar xf ./sqlite3_*.orig.tar.xz
   local srcdir
-  srcdir=$(find . -maxdepth 1 -mindepth 1 -type d -name 'sqlite3-*' | head -n1)
+  srcdir=$(unpack_source sqlite3)
   # Debian ships SQLite's full tree, not the one-file amalgamation; making
   # it runs host tools (lemon, tclsh), so that step is a native build.
   mkdir amalgamation; cd amalgamation
@@ -172,18 +103,11 @@ build_sqlite() {
   rm -f "$prefix/lib/libsqlite3.a"
   $host-ar rcs "$prefix/lib/libsqlite3.a" sqlite3.o
   cp sqlite3.h sqlite3ext.h "$prefix/include/"
-  mark_done sqlite
 }
 
 build_wxsqlite3() {
-  done_mark wxsqlite3 && return 0
-  log "building wxSQLite3"
-  local work=$base/src/wxsqlite3
-  rm -rf "$work"; mkdir -p "$work"; cd "$work"
-  fetch_source wxsqlite3
-  tar xf ./wxsqlite3_*.orig.tar.*
   local srcdir
-  srcdir=$(find . -maxdepth 1 -mindepth 1 -type d | head -n1)
+  srcdir=$(unpack_source wxsqlite3)
   # wxSQLite3 3.4.1 declares sqlite3_win32_set_directory itself with Windows
   # types, from before sqlite3.h declared it; SQLite 3.40's own declaration
   # (unsigned long, void*) and its constant for the type are the ones to
@@ -200,30 +124,24 @@ build_wxsqlite3() {
   $host-ar rcs "$prefix/lib/libwxsqlite3.a" wxsqlite3.o
   mkdir -p "$prefix/include/wx"
   cp "$srcdir"/include/wx/wxsqlite3*.h "$prefix/include/wx/"
-  mark_done wxsqlite3
 }
 
 build_gtest() {
-  done_mark gtest && return 0
-  log "building GoogleTest"
-  local work=$base/src/gtest
-  rm -rf "$work"; mkdir -p "$work"; cd "$work"
-  cmake -S /usr/src/googletest -B build -G Ninja -DCMAKE_TOOLCHAIN_FILE="$(toolchain_file)" \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_INSTALL_LIBDIR="$prefix/lib" \
-    -DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON >&2
+  cmake -S /usr/src/googletest -B build -G Ninja "${cmake_cross[@]}" -DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON >&2
   cmake --build build -j"$jobs" >&2
   cmake --install build >&2
-  mark_done gtest
 }
 
-install_packages
+install_missing \
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev \
+  wine wine64 xvfb xauth xdotool imagemagick fonts-dejavu-core \
+  cmake ninja-build make dpkg-dev xz-utils zip libgtest-dev python3 tcl
 enable_sources
 mkdir -p "$base/src"
-toolchain_file >/dev/null
-build_libpng
-build_libjpeg
-build_gtest
-build_wx
-build_sqlite
-build_wxsqlite3
+build_step "$base" libpng libpng build_libpng
+build_step "$base" libjpeg libjpeg-turbo build_libjpeg
+build_step "$base" gtest GoogleTest build_gtest
+build_step "$base" wx "wxWidgets (about 10 minutes on 2 cores)" build_wx
+build_step "$base" sqlite SQLite build_sqlite
+build_step "$base" wxsqlite3 wxSQLite3 build_wxsqlite3
 echo "$prefix"

@@ -14,7 +14,8 @@
 // compared equal when its second member joined (see ClassHasher).
 #pragma once
 
-#include "platform/Platform.h"
+#include "platform/Files.h"
+#include "platform/HeadReader.h"
 #include "search/ClassHasher.h"
 #include "search/DigestMode.h"
 #include "search/FoundFile.h"

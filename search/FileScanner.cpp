@@ -1,5 +1,7 @@
 #include "search/FileScanner.h"
 
+#include "platform/Paths.h"
+
 #include <algorithm>
 
 #include <wx/intl.h>

@@ -13,7 +13,9 @@
 // All of them wait at one PauseGate between pieces of work.
 #pragma once
 
-#include "platform/Platform.h"
+#include "platform/FileFacts.h"
+#include "platform/Files.h"
+#include "platform/Listing.h"
 #include "search/PauseGate.h"
 #include "search/WalkQueue.h"
 

@@ -2,7 +2,8 @@
 // the scanner's verdict on its content.
 #pragma once
 
-#include "platform/Platform.h"
+#include "platform/FileFacts.h"
+#include "platform/Listing.h"
 #include "search/DigestSlot.h"
 
 #include <wx/string.h>

@@ -1,6 +1,8 @@
 #include "search/WorkerSamefold.h"
 
-#include "platform/Platform.h"
+#include "platform/Paths.h"
+#include "platform/Threads.h"
+#include "platform/TimeText.h"
 
 #include <wx/intl.h>
 #include <wx/log.h>

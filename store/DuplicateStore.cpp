@@ -1,6 +1,6 @@
 #include "store/DuplicateStore.h"
 
-#include "platform/Platform.h"
+#include "platform/Paths.h"
 
 #include <wx/filefn.h>
 

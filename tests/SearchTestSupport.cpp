@@ -1,6 +1,5 @@
 #include "SearchTestSupport.h"
 
-#include "platform/Platform.h"
 #include "store/DuplicateStore.h"
 
 #include <wx/dir.h>

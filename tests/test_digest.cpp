@@ -38,17 +38,6 @@ TEST(Digest, KnownVectorsWhateverThePieces)
     }
 }
 
-TEST(Digest, ACloneGoesOnFromWhereItWasMade)
-{
-    Md5 md5;
-    md5.Update("message ", 8);
-    Md5 copy = md5.Clone();
-    md5.Update("digest", 6);
-    copy.Update("digest", 6);
-    EXPECT_EQ("f96b697d7cb7938d525a2f31aaf161d0", md5.FinishHex());
-    EXPECT_EQ("f96b697d7cb7938d525a2f31aaf161d0", copy.FinishHex());
-}
-
 TEST(Digest, OneByteDifferenceAtEitherEndChangesIt)
 {
     std::string base(204800, 'x');

@@ -1,7 +1,7 @@
 // The details panel and the file actions on the results of a real search.
 #include "WindowFixture.h"
 
-#include "platform/Platform.h"
+#include "platform/Removal.h"
 
 #include <wx/dirctrl.h>
 #include <wx/filefn.h>

@@ -1,6 +1,12 @@
 // The thin platform layer: the mounted-volume list read from mount tables
 // written by the test, and the splitting of open commands.
-#include "platform/Platform.h"
+#include "platform/Files.h"
+#include "platform/HeadReader.h"
+#include "platform/Listing.h"
+#include "platform/Locations.h"
+#include "platform/OpenCommand.h"
+#include "platform/TimeText.h"
+#include "platform/Volumes.h"
 
 #include <gtest/gtest.h>
 #include <wx/init.h>

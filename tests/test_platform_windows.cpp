@@ -1,6 +1,13 @@
 // The Windows platform layer on real files, run under Wine by the cross build.
+#include "platform/Files.h"
+#include "platform/InstanceLock.h"
+#include "platform/Listing.h"
+#include "platform/Locations.h"
 #include "platform/Md5.h"
-#include "platform/Platform.h"
+#include "platform/OpenCommand.h"
+#include "platform/Paths.h"
+#include "platform/Removal.h"
+#include "platform/Volumes.h"
 
 #include <gtest/gtest.h>
 #include <wx/filefn.h>
@@ -32,25 +39,11 @@ std::string Md5Of(const std::string& text)
 
 }  // namespace
 
-TEST(Md5, KnownVectorsAndClonesThatGoOnAlone)
+TEST(Md5, KnownVectors)
 {
     EXPECT_EQ("d41d8cd98f00b204e9800998ecf8427e", Md5Of(""));
     EXPECT_EQ("900150983cd24fb0d6963f7d28e17f72", Md5Of("abc"));
     EXPECT_EQ("9e107d9d372bb6826bd81d3542a419d6", Md5Of("The quick brown fox jumps over the lazy dog"));
-
-    // A clone taken part-way goes on from there; what is fed to one of the
-    // two never reaches the other.
-    Md5 original;
-    original.Update("The quick brown ", 16);
-    Md5 clone = original.Clone();
-    clone.Update("fox jumps over the lazy dog", 27);
-    original.Update("cat", 3);
-    EXPECT_EQ(Md5Of("The quick brown fox jumps over the lazy dog"), clone.FinishHex().ToStdString());
-    EXPECT_EQ(Md5Of("The quick brown cat"), original.FinishHex().ToStdString());
-
-    // A clone of an untouched computation is the digest of nothing.
-    Md5 fresh;
-    EXPECT_EQ(Md5Of(""), fresh.Clone().FinishHex().ToStdString());
 }
 
 TEST(Volumes, DrivesFromTheToolkitWithKindsAndDisplayNames)
@@ -148,30 +141,47 @@ TEST_F(FilesTest, ListingLeavesOutHiddenSystemAndEveryKindOfLink)
     std::cout << links.Describe() << std::endl;
 }
 
-TEST_F(FilesTest, OpenFileKnowsIdentitySizeAndBirth)
+TEST_F(FilesTest, ExaminedFilesKnowIdentitySizeAndBirth)
 {
     const std::time_t before = std::time(nullptr);
     const wxString file = m_dir.File("a.txt", "twelve bytes");
-    platform::OpenFile open;
-    ASSERT_TRUE(open.Open(platform::PathBytes(file)));
-    EXPECT_EQ(12u, open.Size());
-    std::int64_t created = 0;
-    ASSERT_TRUE(open.CreationTime(created));
-    EXPECT_LE(std::llabs(created - static_cast<std::int64_t>(before)), 5);
+    m_dir.File("b.txt", "twelve bytes");
+    const wxString sub = m_dir.Dir("sub");
+    const bool hardLink = CreateHardLinkW((m_dir.Path() + "\\hard.txt").wc_str(), file.wc_str(), nullptr);
+    const std::string root = platform::PathBytes(m_dir.Path());
+    std::uint64_t device = 0;
+    platform::DirListing listing;
+    ASSERT_TRUE(platform::DirectoryDevice(root, device));
+    ASSERT_TRUE(platform::ListDirectory(root, device, listing));
+    const platform::Folder& folder = *listing.folder;
+
+    platform::FileFacts a;
+    ASSERT_TRUE(platform::ExamineIn(folder, "a.txt", a));
+    EXPECT_EQ(12u, a.size);
+    ASSERT_TRUE(a.hasCreated);
+    EXPECT_LE(std::llabs(a.created - static_cast<std::int64_t>(before)), 5);
 
     // One file reached by two names is one identity; another file is not.
-    const wxString second = m_dir.Path() + "\\hard.txt";
-    if (CreateHardLinkW(second.wc_str(), file.wc_str(), nullptr)) {
-        platform::OpenFile again;
-        ASSERT_TRUE(again.Open(platform::PathBytes(second)));
-        EXPECT_EQ(open.Id(), again.Id());
+    if (hardLink) {
+        platform::FileFacts hard;
+        ASSERT_TRUE(platform::ExamineIn(folder, "hard.txt", hard));
+        EXPECT_EQ(a.id, hard.id);
     }
-    platform::OpenFile other;
-    ASSERT_TRUE(other.Open(platform::PathBytes(m_dir.File("b.txt", "twelve bytes"))));
-    EXPECT_FALSE(open.Id() == other.Id());
+    platform::FileFacts b;
+    ASSERT_TRUE(platform::ExamineIn(folder, "b.txt", b));
+    EXPECT_FALSE(a.id == b.id);
+
+    // The examined file opens as such; another file of the same size in its
+    // place does not.
+    platform::OpenFile open;
+    EXPECT_TRUE(open.OpenExamined(folder, "a.txt", a));
+    EXPECT_EQ(12u, open.Size());
+    EXPECT_FALSE(platform::OpenFile().OpenExamined(folder, "b.txt", a));
 
     // A folder is not a file.
-    EXPECT_FALSE(platform::OpenFile().Open(platform::PathBytes(m_dir.Dir("sub"))));
+    platform::FileFacts folderFacts;
+    EXPECT_FALSE(platform::ExamineIn(folder, "sub", folderFacts));
+    EXPECT_FALSE(platform::OpenFile().Open(platform::PathBytes(sub)));
 }
 
 TEST_F(FilesTest, RemovalTakesTheNameNeverTheTargetAndRespectsProtection)

@@ -1,7 +1,6 @@
 // The search worker on real trees, on its own thread, with a real store.
 #include "SearchTestSupport.h"
 
-#include "platform/Platform.h"
 #include "store/DuplicateStore.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,8 @@
 // root, attributes, links and junctions, second names and files the search
 // cannot read.
 #include "SearchTestSupport.h"
-#include "platform/Platform.h"
+#include "platform/Listing.h"
+#include "platform/Paths.h"
 
 #include <gtest/gtest.h>
 #include <wx/init.h>

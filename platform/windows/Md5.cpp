@@ -40,8 +40,6 @@ struct Md5::Context {
 
 Md5::Md5() = default;
 Md5::~Md5() = default;
-Md5::Md5(Md5&&) noexcept = default;
-Md5& Md5::operator=(Md5&&) noexcept = default;
 
 // Made on first use: the search keeps computations at hand that most files
 // never need.
@@ -53,17 +51,6 @@ BCRYPT_HASH_HANDLE Md5::Context::Get(std::unique_ptr<Context>& holder)
             std::abort();
     }
     return holder->hash;
-}
-
-Md5 Md5::Clone() const
-{
-    Md5 copy;
-    if (m_context) {
-        copy.m_context.reset(new Context);
-        if (!BCRYPT_SUCCESS(BCryptDuplicateHash(m_context->hash, &copy.m_context->hash, nullptr, 0, 0)))
-            std::abort();
-    }
-    return copy;
 }
 
 void Md5::Update(const void* data, std::size_t size)

@@ -20,12 +20,8 @@ struct Md5::Context {
     static EVP_MD_CTX* Get(std::unique_ptr<Context>& holder);
 };
 
-
 Md5::Md5() = default;
-
 Md5::~Md5() = default;
-Md5::Md5(Md5&&) noexcept = default;
-Md5& Md5::operator=(Md5&&) noexcept = default;
 
 // The context is made on first use: the search keeps computations at hand
 // that most files never need.
@@ -36,16 +32,6 @@ EVP_MD_CTX* Md5::Context::Get(std::unique_ptr<Context>& holder)
         EVP_DigestInit_ex(holder->context, Md5Algorithm(), nullptr);
     }
     return holder->context;
-}
-
-Md5 Md5::Clone() const
-{
-    Md5 copy;
-    if (m_context) {
-        copy.m_context.reset(new Context);
-        EVP_MD_CTX_copy_ex(copy.m_context->context, m_context->context);
-    }
-    return copy;
 }
 
 void Md5::Update(const void* data, std::size_t size)

@@ -1,0 +1,33 @@
+// What the search knows of a file before it reads any of it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+namespace platform {
+
+// Identity of a file on this machine: two paths name one file exactly when
+// both parts are equal.
+struct FileId {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const FileId& other) const { return device == other.device && inode == other.inode; }
+};
+
+struct FileIdHash {
+    std::size_t operator()(const FileId& id) const { return std::hash<std::uint64_t>()(id.inode * 1000003u ^ id.device); }
+};
+
+struct FileFacts {
+    std::uint64_t size = 0;
+    FileId id;
+    // Names the file has in its file system (hard links); 1 for most files.
+    std::uint32_t links = 1;
+    bool hasCreated = false;
+    // Birth time where the file system records it, else the status change
+    // time; seconds since the epoch. Meaningless unless `hasCreated`.
+    std::int64_t created = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,61 @@
+// Listing a directory the way the search walks it.
+#pragma once
+
+#include "platform/FileFacts.h"
+
+#include <wx/string.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// One entry of a directory listing: the name in the file system's own bytes
+// and as the program shows it.
+struct DirEntry {
+    std::string bytes;
+    wxString text;
+};
+
+// A listed directory, kept open so that its files are examined and opened
+// by name without walking the whole path again. Shared by the files found in
+// it until the last of them has been read; closed when the last owner goes.
+class Folder {
+public:
+    Folder(std::intptr_t handle, std::string path) : m_handle(handle), m_path(std::move(path)) {}
+    ~Folder();
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+
+    std::intptr_t Handle() const { return m_handle; }
+    // In file-system bytes, as it was listed.
+    const std::string& Path() const { return m_path; }
+
+private:
+    std::intptr_t m_handle;
+    std::string m_path;
+};
+
+struct DirListing {
+    std::vector<DirEntry> files;   // regular files, in listing order
+    std::vector<DirEntry> dirs;    // directories on `device`, in listing order
+    std::vector<std::string> unnamed;  // entries whose name has no faithful text form
+    std::shared_ptr<const Folder> folder;
+    // The listed folder's own identity; all zero where the system gives none.
+    FileId id;
+};
+
+// Lists `directory` (a path in file-system bytes). Hidden entries, links and
+// special files are left out, and so are directories on another device than
+// `device`. A name that is not valid UTF-8, or that has no text form the
+// program can turn back into the same bytes, goes to `unnamed` (the search
+// skips such entries and logs each one). A path longer than the system's
+// limit is still listed. Returns false when the directory cannot be read.
+bool ListDirectory(const std::string& directory, std::uint64_t device, DirListing& listing);
+
+// Device of an existing directory; false when it cannot be examined.
+bool DirectoryDevice(const std::string& directory, std::uint64_t& device);
+
+}  // namespace platform

@@ -1,0 +1,249 @@
+#include "platform/Files.h"
+
+#include "platform/linux/LongPaths.h"
+#include "platform/linux/Uring.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+// O_NONBLOCK: a FIFO put in place of a listed file must not hang the search;
+// the type check then turns it away. On a regular file the flag changes nothing.
+constexpr int kOpenFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+
+constexpr int kExamineFlags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT;
+
+constexpr unsigned kFactsMask = STATX_TYPE | STATX_MODE | STATX_UID | STATX_GID | STATX_NLINK | STATX_SIZE |
+                                STATX_INO | STATX_BTIME | STATX_CTIME;
+
+void FillFacts(const struct statx& stx, FileFacts& facts)
+{
+    facts.size = stx.stx_size;
+    facts.id.device = makedev(stx.stx_dev_major, stx.stx_dev_minor);
+    facts.id.inode = stx.stx_ino;
+    facts.links = stx.stx_nlink;
+    facts.hasCreated = true;
+    if (stx.stx_mask & STATX_BTIME)
+        facts.created = stx.stx_btime.tv_sec;
+    else if (stx.stx_mask & STATX_CTIME)
+        facts.created = stx.stx_ctime.tv_sec;
+    else
+        facts.hasCreated = false;
+}
+
+bool InGroup(gid_t group)
+{
+    // The supplementary groups of a process do not change while it runs.
+    static const std::vector<gid_t> groups = [] {
+        std::vector<gid_t> list(static_cast<std::size_t>(std::max(0, getgroups(0, nullptr))));
+        const int count = getgroups(static_cast<int>(list.size()), list.data());
+        list.resize(static_cast<std::size_t>(std::max(0, count)));
+        return list;
+    }();
+    return group == getegid() || std::find(groups.begin(), groups.end(), group) != groups.end();
+}
+
+// Whether open() would grant reading, decided from the mode bits as the
+// kernel does when no access list is involved. Only a "no" is confirmed
+// with the kernel, since an access list may grant more than the bits say;
+// one that denies more is met later, when the file fails to open, and the
+// search then treats it as unreadable.
+bool MayRead(int dirFd, const char* name, const struct statx& stx)
+{
+    if (stx.stx_mode & S_IROTH)
+        return true;
+    const uid_t user = geteuid();
+    const bool allowed = user == 0 || (stx.stx_uid == user   ? (stx.stx_mode & S_IRUSR) != 0
+                                       : InGroup(stx.stx_gid) ? (stx.stx_mode & S_IRGRP) != 0
+                                                              : false);
+    return allowed || faccessat(dirFd, name, R_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// The verdict of ExamineIn on what statx said of `name`.
+bool Examined(int dirFd, const char* name, const struct statx& stx, FileFacts& facts)
+{
+    if (!S_ISREG(stx.stx_mode) || !MayRead(dirFd, name, stx)) {
+        errno = S_ISREG(stx.stx_mode) ? EACCES : EINVAL;
+        return false;
+    }
+    FillFacts(stx, facts);
+    return true;
+}
+
+// The size of an open file, when it is a regular one; otherwise `fd` is
+// closed and -1 comes back.
+int RegularOnly(int fd, std::uint64_t& size)
+{
+    if (fd < 0)
+        return -1;
+    struct statx stx;
+    if (statx(fd, "", AT_EMPTY_PATH, kFactsMask, &stx) != 0 || !S_ISREG(stx.stx_mode)) {
+        close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    size = stx.stx_size;
+    return fd;
+}
+
+}  // namespace
+
+bool ExamineIn(const Folder& folder, const std::string& name, FileFacts& facts)
+{
+    const int dirFd = static_cast<int>(folder.Handle());
+    struct statx stx;
+    if (dirFd < 0 || statx(dirFd, name.c_str(), kExamineFlags, kFactsMask, &stx) != 0)
+        return false;
+    return Examined(dirFd, name.c_str(), stx, facts);
+}
+
+// ---------------------------------------------------------------------------
+
+OpenFile::~OpenFile()
+{
+    Close();
+}
+
+void OpenFile::Close()
+{
+    if (m_fd >= 0)
+        close(m_fd);
+    m_fd = -1;
+    m_atStart = true;
+}
+
+bool OpenFile::Open(const std::string& path)
+{
+    Close();
+    std::uint64_t size = 0;
+    const int fd = RegularOnly(OpenAnyLength(path, kOpenFlags), size);
+    if (fd < 0)
+        return false;
+    Hold(fd, size);
+    return true;
+}
+
+bool OpenFile::OpenExamined(const Folder& folder, const std::string& name, const FileFacts& facts)
+{
+    Close();
+    const int fd = folder.Handle() >= 0 ? openat(static_cast<int>(folder.Handle()), name.c_str(), kOpenFlags) : -1;
+    if (fd < 0)
+        return false;
+    Hold(fd, facts.size);
+    return true;
+}
+
+bool OpenFile::OpenExpecting(const std::string& path, std::uint64_t size)
+{
+    Close();
+    const int fd = OpenAnyLength(path, kOpenFlags);
+    if (fd < 0)
+        return false;
+    Hold(fd, size);
+    return true;
+}
+
+long OpenFile::ReadOnce(void* buffer, std::size_t size)
+{
+    m_atStart = false;
+    for (;;) {
+        const ssize_t n = read(m_fd, buffer, size);
+        if (n >= 0 || errno != EINTR)
+            return static_cast<long>(n);
+    }
+}
+
+long OpenFile::Read(void* buffer, std::size_t size)
+{
+    m_atStart = false;
+    std::size_t total = 0;
+    char* out = static_cast<char*>(buffer);
+    while (total < size) {
+        const ssize_t n = read(m_fd, out + total, size - total);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (n == 0)
+            break;
+        total += static_cast<std::size_t>(n);
+    }
+    return static_cast<long>(total);
+}
+
+bool OpenFile::Rewind()
+{
+    if (m_fd >= 0 && m_atStart)
+        return true;
+    m_atStart = true;
+    return m_fd >= 0 && lseek(m_fd, 0, SEEK_SET) == 0;
+}
+
+// ---------------------------------------------------------------------------
+
+struct FileExaminer::Ring {
+    io_uring ring;
+    bool ok = false;
+    struct statx results[kBatch];
+};
+
+FileExaminer::FileExaminer() : m_ring(new Ring)
+{
+    m_ring->ok = io_uring_queue_init(static_cast<unsigned>(kBatch), &m_ring->ring, 0) == 0;
+}
+
+FileExaminer::~FileExaminer()
+{
+    if (m_ring->ok)
+        io_uring_queue_exit(&m_ring->ring);
+}
+
+void FileExaminer::Examine(const Folder& folder, const std::string* const* names, std::size_t count,
+                           FileFacts* facts, bool* ok)
+{
+    const int dirFd = static_cast<int>(folder.Handle());
+    auto oneByOne = [&] {
+        for (std::size_t i = 0; i < count; ++i)
+            ok[i] = ExamineIn(folder, *names[i], facts[i]);
+    };
+    if (!m_ring->ok || dirFd < 0) {
+        oneByOne();
+        return;
+    }
+    io_uring* ring = &m_ring->ring;
+    int results[kBatch];
+    for (std::size_t i = 0; i < count; ++i) {
+        results[i] = -ECANCELED;
+        io_uring_sqe* sqe = io_uring_get_sqe(ring);
+        io_uring_prep_statx(sqe, dirFd, names[i]->c_str(), kExamineFlags, kFactsMask, &m_ring->results[i]);
+        io_uring_sqe_set_data64(sqe, i);
+    }
+    const bool whole =
+        RunBatch(ring, count, [&](std::uint64_t which, int result) { results[which] = result; });
+    if (!whole) {
+        io_uring_queue_exit(ring);
+        m_ring->ok = false;
+        oneByOne();
+        return;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        if (results[i] < 0) {
+            errno = -results[i];
+            ok[i] = false;
+        } else {
+            ok[i] = Examined(dirFd, names[i]->c_str(), m_ring->results[i], facts[i]);
+        }
+    }
+}
+
+}  // namespace platform

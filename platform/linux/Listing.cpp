@@ -1,0 +1,119 @@
+#include "platform/Listing.h"
+
+#include "platform/Paths.h"
+#include "platform/linux/LongPaths.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool IsUtf8(const std::string& bytes)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* end = p + bytes.size();
+    while (p < end) {
+        const unsigned char c = *p;
+        int more = 0;
+        std::uint32_t code = 0;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        } else if (c >= 0xc2 && c <= 0xdf) {
+            more = 1;
+            code = c & 0x1f;
+        } else if (c >= 0xe0 && c <= 0xef) {
+            more = 2;
+            code = c & 0x0f;
+        } else if (c >= 0xf0 && c <= 0xf4) {
+            more = 3;
+            code = c & 0x07;
+        } else {
+            return false;
+        }
+        if (end - p <= more)
+            return false;
+        for (int i = 1; i <= more; ++i) {
+            if ((p[i] & 0xc0) != 0x80)
+                return false;
+            code = (code << 6) | (p[i] & 0x3f);
+        }
+        if ((more == 2 && (code < 0x800 || (code >= 0xd800 && code <= 0xdfff))) ||
+            (more == 3 && (code < 0x10000 || code > 0x10ffff)))
+            return false;
+        p += more + 1;
+    }
+    return true;
+}
+
+}  // namespace
+
+Folder::~Folder()
+{
+    if (m_handle >= 0)
+        close(static_cast<int>(m_handle));
+}
+
+bool ListDirectory(const std::string& directory, std::uint64_t device, DirListing& listing)
+{
+    listing.folder.reset();
+    listing.id = FileId();
+    listing.files.clear();
+    listing.dirs.clear();
+    listing.unnamed.clear();
+    // The root of "/" arrives as the empty string so that joined paths read
+    // "/bin", not "//bin".
+    const int dirFd = OpenAnyLength(directory.empty() ? "/" : directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0)
+        return false;
+    listing.folder = std::make_shared<const Folder>(fcntl(dirFd, F_DUPFD_CLOEXEC, 0), directory);
+    struct stat self;
+    if (fstat(dirFd, &self) == 0)
+        listing.id = FileId{static_cast<std::uint64_t>(self.st_dev), static_cast<std::uint64_t>(self.st_ino)};
+    DIR* dir = fdopendir(dirFd);
+    if (!dir) {
+        close(dirFd);
+        return false;
+    }
+    while (dirent* entry = readdir(dir)) {
+        // Names starting with a dot are hidden on Linux; this also drops "." and "..".
+        if (entry->d_name[0] == '.')
+            continue;
+        unsigned char type = entry->d_type;
+        bool sameDevice = true;
+        if (type == DT_UNKNOWN || type == DT_DIR) {
+            struct stat st;
+            if (fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            type = S_ISREG(st.st_mode) ? DT_REG : S_ISDIR(st.st_mode) ? DT_DIR : DT_UNKNOWN;
+            sameDevice = static_cast<std::uint64_t>(st.st_dev) == device;
+        }
+        if (type != DT_REG && !(type == DT_DIR && sameDevice))
+            continue;
+        DirEntry item;
+        item.bytes = entry->d_name;
+        if (!IsUtf8(item.bytes) || !PathText(item.bytes, item.text)) {
+            listing.unnamed.push_back(item.bytes);
+            continue;
+        }
+        (type == DT_REG ? listing.files : listing.dirs).push_back(std::move(item));
+    }
+    closedir(dir);
+    return true;
+}
+
+bool DirectoryDevice(const std::string& directory, std::uint64_t& device)
+{
+    struct stat st;
+    if (stat(directory.empty() ? "/" : directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    device = st.st_dev;
+    return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,154 @@
+#include "platform/Files.h"
+
+#include "platform/windows/Handles.h"
+#include "platform/windows/SystemPath.h"
+
+namespace platform {
+
+namespace {
+
+// Opens a plain file on a disk for reading and says what it is; a link
+// opened as itself, a folder, a device or a pipe put in place of a listed
+// file are turned away (INVALID_HANDLE_VALUE). Sharing write and delete: a
+// file another program writes to (a log) can still be fingerprinted. A
+// program that opened a file without sharing keeps it to itself, and the
+// search skips it.
+HANDLE OpenForReading(const std::wstring& path, BY_HANDLE_FILE_INFORMATION& info)
+{
+    if (path.empty())
+        return INVALID_HANDLE_VALUE;
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OPEN_REPARSE_POINT,
+                                    nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return file;
+    if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &info) ||
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
+        CloseHandle(file);
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_HANDLE_VALUE;
+    }
+    return file;
+}
+
+std::wstring PathIn(const Folder& folder, const std::string& name)
+{
+    return SystemPath(folder.Path() + "\\" + name);
+}
+
+}  // namespace
+
+// Windows keeps a file's facts in the file itself, so it is opened here. A
+// file another program holds without sharing fails here, as it would later.
+bool ExamineIn(const Folder& folder, const std::string& name, FileFacts& facts)
+{
+    BY_HANDLE_FILE_INFORMATION info;
+    const HandleCloser file{OpenForReading(PathIn(folder, name), info)};
+    if (file.handle == INVALID_HANDLE_VALUE)
+        return false;
+    facts.size = SizeOf(info);
+    facts.id = IdOf(info);
+    facts.links = info.nNumberOfLinks;
+    // The file system's own creation time, in 100 ns steps since 1601.
+    const std::uint64_t ticks =
+        (static_cast<std::uint64_t>(info.ftCreationTime.dwHighDateTime) << 32) | info.ftCreationTime.dwLowDateTime;
+    facts.hasCreated = ticks != 0;
+    facts.created = static_cast<std::int64_t>(ticks / 10000000u) - 11644473600LL;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+
+OpenFile::~OpenFile()
+{
+    Close();
+}
+
+void OpenFile::Close()
+{
+    if (m_fd >= 0)
+        CloseHandle(ToHandle(m_fd));
+    m_fd = -1;
+    m_atStart = true;
+}
+
+bool OpenFile::Open(const std::string& path)
+{
+    Close();
+    BY_HANDLE_FILE_INFORMATION info;
+    const HANDLE file = OpenForReading(SystemPath(path), info);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    Hold(FromHandle(file), SizeOf(info));
+    return true;
+}
+
+bool OpenFile::OpenExamined(const Folder& folder, const std::string& name, const FileFacts& facts)
+{
+    Close();
+    BY_HANDLE_FILE_INFORMATION info;
+    const HANDLE file = OpenForReading(PathIn(folder, name), info);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    if (!(IdOf(info) == facts.id) || SizeOf(info) != facts.size) {
+        CloseHandle(file);
+        return false;
+    }
+    Hold(FromHandle(file), SizeOf(info));
+    return true;
+}
+
+bool OpenFile::OpenExpecting(const std::string& path, std::uint64_t size)
+{
+    return Open(path) && Size() == size;
+}
+
+long OpenFile::ReadOnce(void* buffer, std::size_t size)
+{
+    return Read(buffer, size);
+}
+
+long OpenFile::Read(void* buffer, std::size_t size)
+{
+    m_atStart = false;
+    std::size_t total = 0;
+    char* out = static_cast<char*>(buffer);
+    while (total < size) {
+        const std::size_t left = size - total;
+        const DWORD piece = left > 0x40000000u ? 0x40000000u : static_cast<DWORD>(left);
+        DWORD got = 0;
+        if (!ReadFile(ToHandle(m_fd), out + total, piece, &got, nullptr))
+            return -1;
+        if (got == 0)
+            break;
+        total += got;
+    }
+    return static_cast<long>(total);
+}
+
+bool OpenFile::Rewind()
+{
+    LARGE_INTEGER start;
+    start.QuadPart = 0;
+    if (m_fd >= 0 && m_atStart)
+        return true;
+    m_atStart = true;
+    return m_fd >= 0 && SetFilePointerEx(ToHandle(m_fd), start, nullptr, FILE_BEGIN) != 0;
+}
+
+// ---------------------------------------------------------------------------
+
+// No batched way here: each file is examined on its own.
+struct FileExaminer::Ring {};
+
+FileExaminer::FileExaminer() = default;
+FileExaminer::~FileExaminer() = default;
+
+void FileExaminer::Examine(const Folder& folder, const std::string* const* names, std::size_t count,
+                           FileFacts* facts, bool* ok)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        ok[i] = ExamineIn(folder, *names[i], facts[i]);
+}
+
+}  // namespace platform

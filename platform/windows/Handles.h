@@ -1,0 +1,59 @@
+// Handles and what the system says of the file behind one. Inside the Windows
+// platform layer only.
+//
+// Handles are kept in the `int` members the public headers share with Linux:
+// Windows gives every process 32-bit significant handle values (so that 32-
+// and 64-bit processes can exchange them), and INVALID_HANDLE_VALUE is -1.
+#pragma once
+
+#include "platform/FileFacts.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+inline HANDLE ToHandle(int value)
+{
+    return reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(value));
+}
+
+inline int FromHandle(HANDLE handle)
+{
+    return handle == INVALID_HANDLE_VALUE ? -1 : static_cast<int>(reinterpret_cast<std::intptr_t>(handle));
+}
+
+struct HandleCloser {
+    HANDLE handle;
+    ~HandleCloser()
+    {
+        if (handle != INVALID_HANDLE_VALUE && handle != nullptr)
+            CloseHandle(handle);
+    }
+};
+
+// Opens what is at `path` itself, never what a link or junction there points
+// to; directories too. `access` 0 asks for the attributes only, which works on
+// files the user may not read.
+inline HANDLE OpenItself(const std::wstring& path, DWORD access)
+{
+    if (path.empty())
+        return INVALID_HANDLE_VALUE;
+    return CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+inline FileId IdOf(const BY_HANDLE_FILE_INFORMATION& info)
+{
+    return FileId{info.dwVolumeSerialNumber,
+                  (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
+inline std::uint64_t SizeOf(const BY_HANDLE_FILE_INFORMATION& info)
+{
+    return (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+}
+
+}  // namespace platform

@@ -1,0 +1,92 @@
+#include "platform/Listing.h"
+
+#include "platform/windows/Handles.h"
+#include "platform/windows/SystemPath.h"
+
+namespace platform {
+
+namespace {
+
+// A path with no separator at its end, except a drive's root keeps none at
+// all: "C:\\" and "C:" both give "C:".
+std::string WithoutTrailingSeparator(std::string path)
+{
+    while (!path.empty() && (path.back() == '\\' || path.back() == '/'))
+        path.pop_back();
+    return path;
+}
+
+}  // namespace
+
+bool DirectoryDevice(const std::string& directory, std::uint64_t& device)
+{
+    HandleCloser folder{OpenItself(SystemPath(directory), 0)};
+    BY_HANDLE_FILE_INFORMATION info;
+    if (folder.handle == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(folder.handle, &info) ||
+        !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return false;
+    device = info.dwVolumeSerialNumber;
+    return true;
+}
+
+Folder::~Folder()
+{
+    if (m_handle >= 0)
+        CloseHandle(ToHandle(static_cast<int>(m_handle)));
+}
+
+bool ListDirectory(const std::string& directory, std::uint64_t, DirListing& listing)
+{
+    listing.folder.reset();
+    listing.id = FileId();
+    const std::string path = WithoutTrailingSeparator(directory);
+    listing.files.clear();
+    listing.dirs.clear();
+    listing.unnamed.clear();
+
+    // The folder stays open while its files are read. It is opened without
+    // delete sharing, so neither it nor a folder above it can be renamed or
+    // replaced by a junction in the meantime: the files opened by name are
+    // those of this listing.
+    const HANDLE folder = CreateFileW(SystemPath(path).c_str(), FILE_LIST_DIRECTORY,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (folder == INVALID_HANDLE_VALUE)
+        return false;
+    listing.folder = std::make_shared<const Folder>(FromHandle(folder), path);
+    BY_HANDLE_FILE_INFORMATION self;
+    if (GetFileInformationByHandle(folder, &self))
+        listing.id = IdOf(self);
+
+    WIN32_FIND_DATAW found;
+    const std::wstring pattern = SystemPath(path + "\\*");
+    const HANDLE search =
+        FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (search == INVALID_HANDLE_VALUE)
+        return GetLastError() == ERROR_FILE_NOT_FOUND;
+    do {
+        const std::wstring name = found.cFileName;
+        const DWORD attributes = found.dwFileAttributes;
+        if (name == L"." || name == L"..")
+            continue;
+        // Hidden and system entries are not the user's files. Links and
+        // junctions are never followed: entering them records one file under
+        // two paths, which then show as copies of each other, and a junction
+        // to an ancestor would never end.
+        if (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE))
+            continue;
+        bool paired = true;
+        DirEntry entry;
+        entry.bytes = ToBytes(name.c_str(), name.size(), &paired);
+        if (!paired) {
+            listing.unnamed.push_back(entry.bytes);
+            continue;
+        }
+        entry.text = wxString(name.c_str(), name.size());
+        ((attributes & FILE_ATTRIBUTE_DIRECTORY) ? listing.dirs : listing.files).push_back(std::move(entry));
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return true;
+}
+
+}  // namespace platform

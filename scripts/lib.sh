@@ -1,0 +1,71 @@
+# shellcheck shell=bash
+# Helpers shared by the scripts; sourced, never run. They write their own
+# messages and the tools' output to stderr, so that a script's stdout stays
+# its own (windows-deps.sh prints only its prefix there).
+
+# A message to the user, named after the script that gives it.
+log() { echo "$(basename "$0" .sh): $*" >&2; }
+
+# Installs those of the Debian packages named as arguments that are missing;
+# quick when everything is there. Uses sudo when not run as root.
+install_missing() {
+  local missing=() package status
+  for package in "$@"; do
+    status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
+    [[ "$status" == "install ok installed" ]] || missing+=("$package")
+  done
+  [[ ${#missing[@]} -eq 0 ]] && return 0
+
+  log "installing ${missing[*]}"
+  local sudo=()
+  if [[ $(id -u) -ne 0 ]]; then
+    if ! command -v sudo >/dev/null; then
+      echo "Please run as root: apt-get update && apt-get install -y --no-install-recommends ${missing[*]}" >&2
+      return 1
+    fi
+    sudo=(sudo)
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  # The package lists may be missing or old on a fresh machine, and the dpkg
+  # lock can be busy for a moment at boot or while another installer runs:
+  # refresh and retry once.
+  if ! "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}" >&2; then
+    sleep 5
+    "${sudo[@]}" apt-get update >&2
+    "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}" >&2
+  fi
+}
+
+# build_step CACHE NAME WHAT FUNCTION: runs FUNCTION once for the cache
+# folder CACHE, inside a fresh work folder CACHE/src/NAME, and logs
+# "building WHAT". The marker CACHE/done-NAME records that it ran to its end,
+# so a later call does nothing; a step that failed part-way starts afresh.
+build_step() {
+  local cache=$1 name=$2 what=$3 body=$4
+  [[ -f "$cache/done-$name" ]] && return 0
+  log "building $what"
+  local work=$cache/src/$name
+  rm -rf "$work"
+  mkdir -p "$work"
+  (
+    cd "$work" || exit
+    "$body"
+  )
+  touch "$cache/done-$name"
+}
+
+# unpack_source PACKAGE: downloads the Debian source package PACKAGE into the
+# current folder, unpacks its upstream tarball there and prints the folder it
+# made. Debian's patches are not applied: those of a security update may be
+# missing from a snapshot mirror, and the upstream tarball is all the builds
+# that use this need.
+unpack_source() {
+  apt-get source --download-only "$1" >&2 || true
+  local file tarball=
+  for file in ./"$1"_*.orig.tar.*; do
+    [[ -f "$file" && "$file" != *.asc ]] && { tarball=$file; break; }
+  done
+  [[ -n "$tarball" ]] || { log "no upstream tarball for $1"; return 1; }
+  tar xf "$tarball" || return 1
+  find . -maxdepth 1 -mindepth 1 -type d | head -n1
+}
