@@ -1,5 +1,5 @@
 // The thread that computes the MD5 of each class of identical files while the
-// scanner goes on comparing. The scanner reads a class's first member into
+// classifier goes on comparing. The classifier reads a class's first member into
 // buffers lent by the hasher, compares them with the new member's bytes, and
 // hands over only bytes that compared equal; the hasher digests them in order
 // and fills the class's slot. So a digest is only ever made of bytes that
@@ -33,7 +33,7 @@ public:
     // Any thread: Run returns soon and every wait gives up.
     void Close();
 
-    // The calls below are for one producer thread (the scanner).
+    // The calls below are for one producer thread (the classifier).
     struct Job;
     // A new digest that will fill `slot`.
     Job* Begin(std::shared_ptr<DigestSlot> slot);

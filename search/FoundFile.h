@@ -1,5 +1,5 @@
-// One file found by the walk, as the scanner hands it to the recorder, with
-// the scanner's verdict on its content.
+// One file found by the walk, as the walker hands it on to the classifier and
+// the recorder, with the classifier's verdict on its content.
 #pragma once
 
 #include "platform/FileFacts.h"
@@ -31,7 +31,7 @@ struct FoundFile {
     std::uint64_t sequence = 0;
     // Which entry into a folder this file was found after, counted from 1.
     // The recorder reads the stop request where this changes, so a stop
-    // takes effect where the user sees the search, not where the scanner
+    // takes effect where the user sees the search, not where the walker
     // has got to ahead of it.
     std::uint64_t folder = 0;
     // Shared by every file of one folder rather than copied per file.
@@ -46,7 +46,7 @@ struct FoundFile {
     std::shared_ptr<const platform::Folder> where;
     std::string nameBytes;
 
-    // The verdict, written by the scanner before it marks the file ready.
+    // The verdict, written by the classifier before it marks the file ready.
     Content content = Content::Alone;
     std::uint64_t firstSequence = 0;
     std::uint32_t contentClass = 0;

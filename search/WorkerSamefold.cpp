@@ -1,65 +1,15 @@
 #include "search/WorkerSamefold.h"
 
-#include "platform/Paths.h"
 #include "platform/Threads.h"
-#include "platform/TimeText.h"
-
-#include <wx/intl.h>
-#include <wx/log.h>
-
-#include <exception>
-#include <system_error>
-#include <thread>
-#include <vector>
-
-namespace {
-
-// Longest time the rows of a search stay in one uncommitted batch.
-constexpr long kBatchMilliseconds = 200;
-// How long the recorder waits for the other threads before it looks at the
-// pause gate and the halt flag again.
-constexpr std::chrono::milliseconds kWaitSlice(20);
-
-wxString SizeText(std::uint64_t size)
-{
-    return wxString::FromAscii(std::to_string(size).c_str());
-}
-
-// Runs a thread body so that no exception leaves it: a thread of the search
-// that fails ends the search with its reason instead of ending the process.
-template <class Body>
-void Guarded(const std::function<void(const wxString& detail)>& onFailure, Body body)
-{
-    try {
-        body();
-    } catch (const std::exception& e) {
-        onFailure(wxString::FromUTF8(e.what()));
-    } catch (...) {
-        onFailure(wxString());
-    }
-}
-
-}  // namespace
+#include "search/SearchPipeline.h"
 
 WorkerSamefold::WorkerSamefold(Bridge* bridge, const wxArrayString& roots, wxSQLite3Database* database,
                                ReportFunction report, EndFunction ended, DigestMode mode)
     : wxThread(wxTHREAD_DETACHED),
-      m_roots(roots),
-      m_bridge(bridge),
+      m_pipeline(new SearchPipeline(bridge, roots, database, mode)),
       m_report(std::move(report)),
-      m_ended(std::move(ended)),
-      m_store(new DuplicateStore(database)),
-      m_hasher(m_gate, m_counters),
-      m_scanner(roots, m_keepGoing, m_halt, m_gate, m_queue),
-      m_classifier(m_gate, m_counters, m_hasher, m_queue, m_keepGoing, m_halt),
-      m_mode(mode)
+      m_ended(std::move(ended))
 {
-    // Rows of the last search left in the table would be counted as this
-    // one's: the search then does not begin at all.
-    m_cleared = m_store->ClearFiles();
-    if (!m_cleared)
-        m_clearFailure = m_store->LastError();
-    m_storeWatch.Pause();
 }
 
 WorkerSamefold::~WorkerSamefold()
@@ -71,65 +21,52 @@ WorkerSamefold::~WorkerSamefold()
 
 void WorkerSamefold::PauseSearch()
 {
-    m_gate.Pause();
+    m_pipeline->PauseSearch();
 }
 
 void WorkerSamefold::ResumeSearch()
 {
-    m_gate.Resume();
+    m_pipeline->ResumeSearch();
 }
 
 bool WorkerSamefold::IsSearchPaused() const
 {
-    return m_gate.IsPaused();
+    return m_pipeline->IsSearchPaused();
 }
 
 void WorkerSamefold::RequestStop()
 {
-    m_keepGoing = false;
-    m_gate.Release();
+    m_pipeline->RequestStop();
 }
 
 void WorkerSamefold::Abandon()
 {
-    m_abandoned = true;
-    m_keepGoing = false;
-    m_gate.Release();
-    Halt();
-}
-
-void WorkerSamefold::Halt()
-{
-    m_halt = true;
-    m_queue.Close();
-    m_hasher.Close();
+    m_pipeline->Abandon();
 }
 
 wxString WorkerSamefold::FindOtherMember(const wxString& path, int group)
 {
-    return m_store->FindOtherMember(path, group);
+    return m_pipeline->FindOtherMember(path, group);
 }
 
-void WorkerSamefold::Fail(SearchEnd::Cause cause, SearchEnd::Part part, const wxString& detail)
+bool WorkerSamefold::ReportedFileId(platform::FileId& id) const
 {
-    {
-        std::lock_guard<std::mutex> lock(m_endMutex);
-        // The first failure is the reason; what fails after it is a
-        // consequence of the halt.
-        if (m_end.cause == SearchEnd::Cause::None) {
-            m_end.cause = cause;
-            m_end.part = part;
-            m_end.detail = wxString(detail.wc_str());
-        }
-    }
-    wxLogError(_("The search ended early: %s"), detail.empty() ? wxString(_("unknown error")) : detail);
-    Halt();
+    return m_pipeline->ReportedFileId(id);
 }
 
-bool WorkerSamefold::Failed() const
+std::uint64_t WorkerSamefold::BytesRead() const
 {
-    std::lock_guard<std::mutex> lock(m_endMutex);
-    return m_end.cause != SearchEnd::Cause::None;
+    return m_pipeline->Counters().bytesRead;
+}
+
+std::uint64_t WorkerSamefold::Md5Bytes() const
+{
+    return m_pipeline->Counters().md5Bytes;
+}
+
+double WorkerSamefold::StoreSeconds() const
+{
+    return m_pipeline->StoreSeconds();
 }
 
 wxThread::ExitCode WorkerSamefold::Entry()
@@ -139,284 +76,13 @@ wxThread::ExitCode WorkerSamefold::Entry()
     // process ending on this signal never ends under that code.
     platform::RunAtThreadEnd(std::move(m_ended));
     m_ended = EndFunction();
-    if (!m_cleared) {
-        Fail(SearchEnd::Cause::NotCleared, SearchEnd::Part::None, m_clearFailure);
-        return 0;
-    }
-    platform::YieldToTheWindow();
-    // Every helper thread that started is joined on every path out of here,
-    // whatever went wrong; one that cannot start ends the search.
-    std::vector<std::thread> helpers;
-    const auto start = [this, &helpers](SearchEnd::Part part, std::function<void()> body) {
-        helpers.emplace_back([this, part, body] {
-            platform::YieldToTheWindow();
-            Guarded([this, part](const wxString& detail) { Fail(SearchEnd::Cause::PartFailed, part, detail); },
-                    body);
-        });
-    };
-    try {
-        start(SearchEnd::Part::Hashing, [this] { m_hasher.Run(); });
-        start(SearchEnd::Part::Reading, [this] { m_classifier.Run(m_mode); });
-        start(SearchEnd::Part::Walking, [this] { m_scanner.Run(); });
-    } catch (const std::system_error& e) {
-        Fail(SearchEnd::Cause::NoThread, SearchEnd::Part::None, wxString::FromUTF8(e.what()));
-    }
-    if (!Failed()) {
-        try {
-            RecordAll();
-        } catch (const Halted&) {
-            // Abandoned, or another thread failed and said why.
-        } catch (const StoreFailure& failure) {
-            Fail(SearchEnd::Cause::NotWritten, SearchEnd::Part::None, failure.message);
-        } catch (const wxSQLite3Exception& e) {
-            Fail(SearchEnd::Cause::StoreFailed, SearchEnd::Part::None, e.GetMessage());
-        } catch (const std::exception& e) {
-            Fail(SearchEnd::Cause::PartFailed, SearchEnd::Part::Recording, wxString::FromUTF8(e.what()));
-        } catch (...) {
-            Fail(SearchEnd::Cause::PartFailed, SearchEnd::Part::Recording, wxString());
-        }
-    }
-    Halt();
-    for (std::thread& helper : helpers)
-        helper.join();
+    m_pipeline->Run();
     return 0;
 }
 
 void WorkerSamefold::OnExit()
 {
-    Guarded([this](const wxString& detail) { Fail(SearchEnd::Cause::StoreFailed, SearchEnd::Part::None, detail); },
-            [this] {
-                // Ended on every path, so that the connection is never left
-                // inside a transaction for the next search; after a failure
-                // the rows written until then are kept where SQLite can.
-                const bool failed = Failed();
-                if (!m_store->EndBatch() && !failed)
-                    Fail(SearchEnd::Cause::NotWritten, SearchEnd::Part::None, m_store->LastError());
-            });
-    m_bridge->SearchFinished();
-    SearchEnd end;
-    {
-        std::lock_guard<std::mutex> lock(m_endMutex);
-        end = m_end;
-    }
-    if (m_abandoned)
-        end.outcome = SearchEnd::Outcome::Abandoned;
-    else if (end.cause != SearchEnd::Cause::None)
-        end.outcome = SearchEnd::Outcome::EndedEarly;
-    else
-        end.outcome = m_keepGoing ? SearchEnd::Outcome::Complete : SearchEnd::Outcome::Stopped;
-    // Partial counts of a search that ended early still tell the user what
-    // was found until then.
-    if (!m_abandoned && end.cause != SearchEnd::Cause::NotCleared) {
-        try {
-            SearchCounts counts;
-            counts.groupedFiles = m_store->CountGroupedFiles();
-            counts.groups = m_store->CountGroups();
-            end.counts = counts;
-        } catch (const wxSQLite3Exception& e) {
-            end.countFailure = e.GetMessage();
-            wxLogError(_("The search could not be counted: %s"), end.countFailure);
-        }
-    }
-    // The report may wait for the user; the statements go first so that the
-    // connection is free of this thread once the report returns.
-    m_store.reset();
+    const SearchEnd end = m_pipeline->Finish();
     if (m_report)
         m_report(end);
-}
-
-void WorkerSamefold::RecordAll()
-{
-    // Files are taken from the queue a batch at a time: one lock for many
-    // files rather than several per file.
-    constexpr std::size_t kBatch = 256;
-    FoundFile* files[kBatch];
-    for (;;) {
-        bool announce = false, over = false;
-        const std::size_t count = m_queue.WaitFront(kWaitSlice, files, kBatch, announce, over);
-        if (over)
-            return;
-        if (count == 0) {
-            WhileWaiting();
-            continue;
-        }
-        for (std::size_t i = 0; i < count; ++i) {
-            FoundFile& file = *files[i];
-            // Entering a folder is where a stop request is seen: the files of
-            // the folder in hand are still recorded, no later ones.
-            if (file.folder != m_folder) {
-                if (!m_keepGoing)
-                    return;
-                m_folder = file.folder;
-            }
-            AtSafePoint();
-            if (m_abandoned)
-                return;
-            const wxString path = platform::JoinPath(*file.directory, file.name);
-            m_bridge->ShowScanning(path);
-            if (announce) {
-                // Only now may the classifier read this file's bytes.
-                m_queue.Announce(file.sequence);
-                while (!m_queue.WaitFrontReady(kWaitSlice)) {
-                    if (m_queue.Closed())
-                        return;
-                    WhileWaiting();
-                }
-            }
-            Record(file, path);
-        }
-        m_queue.PopFront(count);
-    }
-}
-
-void WorkerSamefold::AtSafePoint()
-{
-    // Between two files, with no statement or result set open. The batch is
-    // committed before the thread is held, and the next one begun only after.
-    if (m_store->InBatch() && (m_gate.IsPaused() || m_batchWatch.Time() >= kBatchMilliseconds)) {
-        m_storeWatch.Resume();
-        const bool committed = m_store->EndBatch();
-        m_storeWatch.Pause();
-        if (!committed)
-            throw StoreFailure{m_store->LastError()};
-    }
-    m_gate.Pass();
-    if (!m_store->InBatch() && !m_abandoned) {
-        m_storeWatch.Resume();
-        const bool begun = m_store->BeginBatch();
-        m_storeWatch.Pause();
-        if (!begun)
-            throw StoreFailure{m_store->LastError()};
-        m_batchWatch.Start();
-    }
-}
-
-void WorkerSamefold::WhileWaiting()
-{
-    // The other threads may be held at the gate: the batch is not left open
-    // meanwhile.
-    if (m_gate.IsPaused() && m_store->InBatch() && !m_store->EndBatch())
-        throw StoreFailure{m_store->LastError()};
-}
-
-std::string WorkerSamefold::WaitForDigest(FoundFile& file)
-{
-    std::string hex;
-    while (!file.digest->WaitFor(kWaitSlice, hex)) {
-        if (m_halt)
-            throw Halted{};
-        WhileWaiting();
-    }
-    return hex;
-}
-
-const wxString& WorkerSamefold::CreatedText(std::int64_t seconds)
-{
-    // Files made together share their second; the text is made once for them.
-    if (!m_hasLastCreated || seconds != m_lastCreated) {
-        m_lastCreatedText = platform::FormatCreated(seconds);
-        m_lastCreated = seconds;
-        m_hasLastCreated = true;
-    }
-    return m_lastCreatedText;
-}
-
-wxLongLong WorkerSamefold::Insert(const wxString& hash, const wxString& path, int group, const wxString& created,
-                                  const wxString& size)
-{
-    m_storeWatch.Resume();
-    const bool inserted = m_store->InsertPath(hash, path, group, created, size);
-    const wxLongLong row = inserted ? m_store->LastInsertId() : wxLongLong(-1);
-    m_storeWatch.Pause();
-    if (!inserted)
-        throw StoreFailure{m_store->LastError()};
-    return row;
-}
-
-bool WorkerSamefold::ReportedFileId(platform::FileId& id) const
-{
-    if (!m_reported)
-        return false;
-    id = m_reported->id;
-    return !(id == platform::FileId());
-}
-
-void WorkerSamefold::Record(FoundFile& file, const wxString& path)
-{
-    m_reported = &file.facts;
-    struct Done {
-        const platform::FileFacts*& reported;
-        ~Done() { reported = nullptr; }
-    } done{m_reported};
-    const wxString size = SizeText(file.facts.size);
-    const wxString created = file.facts.hasCreated ? CreatedText(file.facts.created) : wxString("...");
-    const wxString& directory = *file.directory;
-    if (m_rows.size() <= file.sequence)
-        m_rows.resize(file.sequence + 1, wxLongLong(-1));
-
-    switch (file.content) {
-    case FoundFile::Content::Alone:
-        m_rows[file.sequence] = Insert(wxString(), path, 0, created, size);
-        break;
-    case FoundFile::Content::SecondCopy: {
-        const wxString hash = wxString::FromAscii(WaitForDigest(file).c_str());
-        // Numbers come from this search alone: a number once shown is never
-        // handed out again, whatever the store holds.
-        const int group = ++m_lastGroup;
-        m_groups[file.contentClass] = group;
-        m_rows[file.sequence] = Insert(hash, path, group, created, size);
-        m_storeWatch.Resume();
-        const bool updated = m_store->SetGroupOfRow(m_rows[file.firstSequence], group, hash);
-        m_storeWatch.Pause();
-        if (!updated)
-            throw StoreFailure{m_store->LastError()};
-        m_bridge->AddNewGroup(directory, file.name, group);
-        break;
-    }
-    case FoundFile::Content::LaterCopy: {
-        const wxString hash = wxString::FromAscii(WaitForDigest(file).c_str());
-        const int group = m_groups[file.contentClass];
-        m_rows[file.sequence] = Insert(hash, path, group, created, size);
-        m_bridge->AddToGroup(directory, file.name, group);
-        break;
-    }
-    case FoundFile::Content::Digested:
-        RecordByDigest(file, path, created, size);
-        break;
-    }
-}
-
-void WorkerSamefold::RecordByDigest(FoundFile& file, const wxString& path, const wxString& created,
-                                    const wxString& size)
-{
-    // The reference algorithm: every file's digest, looked up in the store.
-    const wxString digest = wxString::FromAscii(WaitForDigest(file).c_str());
-    const wxString& directory = *file.directory;
-    // A file whose content could not be read has no fingerprint to share:
-    // it is recorded, but never grouped with other unreadable files.
-    if (digest.empty()) {
-        Insert(digest, path, 0, created, size);
-        return;
-    }
-    m_storeWatch.Resume();
-    const int group = m_store->FindGroup(digest);
-    m_storeWatch.Pause();
-    if (group == -2)
-        throw StoreFailure{m_store->LastError()};
-    if (group == -1) {
-        Insert(digest, path, 0, created, size);
-        return;
-    }
-    if (group == 0) {
-        Insert(digest, path, 0, created, size);
-        m_storeWatch.Resume();
-        const int made = m_store->MakeGroup(digest);
-        m_storeWatch.Pause();
-        if (made == -1)
-            throw StoreFailure{m_store->LastError()};
-        m_bridge->AddNewGroup(directory, file.name, made);
-        return;
-    }
-    Insert(digest, path, group, created, size);
-    m_bridge->AddToGroup(directory, file.name, group);
 }

@@ -1,34 +1,43 @@
-// One search: a detached thread that records, in walk order, the files its
-// scanner finds, numbers the groups of copies in the store and reports
-// through a Bridge. See FileScanner.h for how the search's threads divide
-// the work.
+// One search, as the window and the tests see it: a detached thread that
+// records, in walk order, the files of the chosen roots, numbers the groups
+// of copies in the store and reports through a Bridge. Its inside is
+// SearchPipeline.
+//
+// The threads. Four share one search, and all of them wait at one PauseGate
+// between pieces of work:
+//   - the walker (Walker) lists the roots depth-first, every file of a folder
+//     before its subfolders, and looks at each file without opening it;
+//   - the classifier (ContentClassifier) decides, in walk order, which
+//     earlier file holds the same bytes;
+//   - the hasher (ClassHasher) computes one MD5 per class of identical files;
+//   - the recorder (SearchPipeline) runs on the worker thread itself: it
+//     writes the store and makes every Bridge call.
+//
+// A file's journey. The walker puts it into the WalkQueue as a FoundFile
+// (name, folder, size, identity, creation time). The classifier reads it only
+// if an earlier file has its size, then only as far as needed: its first
+// 4 KiB, then byte for byte against the class's first member; a copy joins
+// that class, and the hasher digests the bytes that compared equal when the
+// second member joined. The recorder takes the file when its verdict is
+// written (for a large file, only after naming it in the status), inserts its
+// row, and reports a new group or a new member, so groups, numbers and calls
+// come out exactly as a file-by-file search would make them.
 #pragma once
 
-#include "search/Bridge.h"
-#include "search/ClassHasher.h"
-#include "search/ContentClassifier.h"
+#include "platform/FileFacts.h"
 #include "search/DigestMode.h"
-#include "search/FileScanner.h"
-#include "search/PauseGate.h"
-#include "search/SearchCounters.h"
 #include "search/SearchEnd.h"
-#include "search/WalkQueue.h"
-#include "store/DuplicateStore.h"
 
 #include <wx/arrstr.h>
-#include <wx/stopwatch.h>
+#include <wx/string.h>
 #include <wx/thread.h>
 
-#include <atomic>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <optional>
-#include <unordered_map>
-#include <vector>
 
+class Bridge;
+class SearchPipeline;
 class wxSQLite3Database;
 
 class WorkerSamefold : public wxThread {
@@ -74,76 +83,18 @@ public:
     bool ReportedFileId(platform::FileId& id) const;
 
     // Any thread; for measurements.
-    std::uint64_t BytesRead() const { return m_counters.bytesRead; }
-    std::uint64_t Md5Bytes() const { return m_counters.md5Bytes; }
+    std::uint64_t BytesRead() const;
+    std::uint64_t Md5Bytes() const;
     // Worker thread, or after the report: seconds spent in store statements.
-    double StoreSeconds() const { return m_storeWatch.Time() / 1000.0; }
+    double StoreSeconds() const;
 
 protected:
     ExitCode Entry() override;
     void OnExit() override;
 
 private:
-    // A write to the store failed: the search ends with SQLite's message.
-    struct StoreFailure {
-        wxString message;
-    };
-    // Another thread halted the search while the recorder waited for it.
-    struct Halted {};
-
-    // Any thread of the search: ends it early, for this reason unless an
-    // earlier failure already gave one.
-    void Fail(SearchEnd::Cause cause, SearchEnd::Part part, const wxString& detail);
-    bool Failed() const;
-
-    void RecordAll();
-    void AtSafePoint();
-    void WhileWaiting();
-    std::string WaitForDigest(FoundFile& file);
-    void Record(FoundFile& file, const wxString& path);
-    const wxString& CreatedText(std::int64_t seconds);
-    void RecordByDigest(FoundFile& file, const wxString& path, const wxString& created, const wxString& size);
-    wxLongLong Insert(const wxString& hash, const wxString& path, int group, const wxString& created,
-                      const wxString& size);
-    void Halt();
-
-    std::atomic<bool> m_keepGoing{true};
-    wxArrayString m_roots;
-    Bridge* m_bridge;
-
+    // Every part of the search, and the recorder that drives them.
+    std::unique_ptr<SearchPipeline> m_pipeline;
     ReportFunction m_report;
     EndFunction m_ended;
-    PauseGate m_gate;
-    SearchCounters m_counters;
-    std::unique_ptr<DuplicateStore> m_store;
-    std::atomic<bool> m_abandoned{false};
-    // Tells the other threads to stop at once: the search was abandoned,
-    // stopped where the recorder is, or cannot go on.
-    std::atomic<bool> m_halt{false};
-    WalkQueue m_queue;
-    ClassHasher m_hasher;
-    FileScanner m_scanner;
-    ContentClassifier m_classifier;
-    DigestMode m_mode;
-    // False, with SQLite's message, when the last search's rows could not be
-    // cleared.
-    bool m_cleared = true;
-    wxString m_clearFailure;
-    mutable std::mutex m_endMutex;
-    SearchEnd m_end;
-    // Recorder thread only, from here on.
-    std::uint64_t m_folder = 0;
-    // The file whose Bridge call is in progress, for ReportedFileId.
-    const platform::FileFacts* m_reported = nullptr;
-    // The store's row of each file, by its place in the walk.
-    // In blocks, so that growing never holds two copies at once.
-    std::deque<wxLongLong> m_rows;
-    // Group number of each class of identical files that has one.
-    std::unordered_map<std::uint32_t, int> m_groups;
-    int m_lastGroup = 0;
-    bool m_hasLastCreated = false;
-    std::int64_t m_lastCreated = 0;
-    wxString m_lastCreatedText;
-    wxStopWatch m_batchWatch;
-    wxStopWatch m_storeWatch;
 };

@@ -1,4 +1,4 @@
-#include "search/FileScanner.h"
+#include "search/Walker.h"
 
 #include "platform/Paths.h"
 
@@ -16,20 +16,20 @@ wxString Shown(const wxString& directory)
 
 }  // namespace
 
-FileScanner::FileScanner(const wxArrayString& roots, const std::atomic<bool>& keepGoing,
+Walker::Walker(const wxArrayString& roots, const std::atomic<bool>& keepGoing,
                          const std::atomic<bool>& halt, PauseGate& gate, WalkQueue& out)
     : m_roots(roots), m_keepGoing(keepGoing), m_halt(halt), m_gate(gate), m_out(out)
 {
 }
 
-void FileScanner::Run()
+void Walker::Run()
 {
     for (const wxString& root : m_roots)
         ScanRoot(root);
     m_out.Finish();
 }
 
-void FileScanner::ScanRoot(const wxString& root)
+void Walker::ScanRoot(const wxString& root)
 {
     // An explicit stack rather than recursion: a tree thousands of levels
     // deep must not overflow the thread's stack.
@@ -72,7 +72,7 @@ void FileScanner::ScanRoot(const wxString& root)
     }
 }
 
-bool FileScanner::ListAndHandleFiles(const Directory& directory, std::uint64_t device,
+bool Walker::ListAndHandleFiles(const Directory& directory, std::uint64_t device,
                                      std::vector<platform::DirEntry>& subdirs)
 {
     m_gate.Pass();
@@ -118,7 +118,7 @@ bool FileScanner::ListAndHandleFiles(const Directory& directory, std::uint64_t d
     return true;
 }
 
-void FileScanner::HandleFile(const Directory& directory, const platform::DirListing& listing, bool folderKnown,
+void Walker::HandleFile(const Directory& directory, const platform::DirListing& listing, bool folderKnown,
                              platform::DirEntry& entry, const platform::FileFacts* examined)
 {
     if (!examined) {

@@ -1,16 +1,5 @@
-// The search in outline. Four threads share one search:
-//   - the walker (FileScanner, this file) lists the roots depth-first, looks
-//     at each file without opening it, and hands it on through the WalkQueue;
-//   - the classifier (ContentClassifier) takes the files in walk order and
-//     decides what earlier file holds the same bytes, reading only files that
-//     share a size and then a prefix with another;
-//   - the hasher (ClassHasher) computes one MD5 per class of identical files,
-//     from the bytes the classifier compared equal;
-//   - the recorder (WorkerSamefold) takes the files in walk order, names each
-//     in the status before the classifier reads a large one, writes the store
-//     and makes every Bridge call, so groups and calls come out exactly as a
-//     file-by-file search would make them.
-// All of them wait at one PauseGate between pieces of work.
+// The walker: lists the roots depth-first and hands every file it may read
+// on through the WalkQueue. See WorkerSamefold.h for the search in outline.
 #pragma once
 
 #include "platform/FileFacts.h"
@@ -29,11 +18,11 @@
 #include <unordered_set>
 #include <vector>
 
-class FileScanner {
+class Walker {
 public:
     // `keepGoing` is read on entering each directory; `halt` at every file.
     // None of the references is owned.
-    FileScanner(const wxArrayString& roots, const std::atomic<bool>& keepGoing, const std::atomic<bool>& halt,
+    Walker(const wxArrayString& roots, const std::atomic<bool>& keepGoing, const std::atomic<bool>& halt,
                 PauseGate& gate, WalkQueue& out);
 
     // Walker thread: walks every root, then finishes the queue.

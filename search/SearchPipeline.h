@@ -1,0 +1,119 @@
+// The inside of one search: its four threads' parts, the pause gate they
+// share, and the recorder, which runs on the worker thread itself. Only
+// WorkerSamefold uses it; see WorkerSamefold.h for the search in outline.
+#pragma once
+
+#include "platform/FileFacts.h"
+#include "search/Bridge.h"
+#include "search/ClassHasher.h"
+#include "search/ContentClassifier.h"
+#include "search/DigestMode.h"
+#include "search/PauseGate.h"
+#include "search/SearchCounters.h"
+#include "search/SearchEnd.h"
+#include "search/WalkQueue.h"
+#include "search/Walker.h"
+#include "store/DuplicateStore.h"
+
+#include <wx/arrstr.h>
+#include <wx/stopwatch.h>
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+
+class wxSQLite3Database;
+
+class SearchPipeline {
+public:
+    // GUI thread. Empties the store.
+    SearchPipeline(Bridge* bridge, const wxArrayString& roots, wxSQLite3Database* database, DigestMode mode);
+
+    // GUI thread: see WorkerSamefold.
+    void PauseSearch();
+    void ResumeSearch();
+    bool IsSearchPaused() const;
+    void RequestStop();
+    void Abandon();
+
+    // Worker thread: the whole search, from starting the helper threads to
+    // joining them.
+    void Run();
+    // Worker thread, after Run: commits what is left, tells the Bridge the
+    // search is over and makes its end value. Then the statements go, so
+    // that the connection is free of this thread.
+    SearchEnd Finish();
+
+    // Worker thread, from inside the Bridge calls: see WorkerSamefold.
+    wxString FindOtherMember(const wxString& path, int group);
+    bool ReportedFileId(platform::FileId& id) const;
+
+    const SearchCounters& Counters() const { return m_counters; }
+    double StoreSeconds() const { return m_storeWatch.Time() / 1000.0; }
+
+private:
+    // A write to the store failed: the search ends with SQLite's message.
+    struct StoreFailure {
+        wxString message;
+    };
+    // Another thread halted the search while the recorder waited for it.
+    struct Halted {};
+
+    // Any thread of the search: ends it early, for this reason unless an
+    // earlier failure already gave one.
+    void Fail(SearchEnd::Cause cause, SearchEnd::Part part, const wxString& detail);
+    bool Failed() const;
+
+    void RecordAll();
+    void AtSafePoint();
+    void WhileWaiting();
+    std::string WaitForDigest(FoundFile& file);
+    void Record(FoundFile& file, const wxString& path);
+    const wxString& CreatedText(std::int64_t seconds);
+    void RecordByDigest(FoundFile& file, const wxString& path, const wxString& created, const wxString& size);
+    wxLongLong Insert(const wxString& hash, const wxString& path, int group, const wxString& created,
+                      const wxString& size);
+    void Halt();
+
+    std::atomic<bool> m_keepGoing{true};
+    wxArrayString m_roots;
+    Bridge* m_bridge;
+
+    PauseGate m_gate;
+    SearchCounters m_counters;
+    std::unique_ptr<DuplicateStore> m_store;
+    std::atomic<bool> m_abandoned{false};
+    // Tells the other threads to stop at once: the search was abandoned,
+    // stopped where the recorder is, or cannot go on.
+    std::atomic<bool> m_halt{false};
+    WalkQueue m_queue;
+    ClassHasher m_hasher;
+    Walker m_walker;
+    ContentClassifier m_classifier;
+    DigestMode m_mode;
+    // False, with SQLite's message, when the last search's rows could not be
+    // cleared.
+    bool m_cleared = true;
+    wxString m_clearFailure;
+    mutable std::mutex m_endMutex;
+    SearchEnd m_end;
+    // Recorder thread only, from here on.
+    std::uint64_t m_folder = 0;
+    // The file whose Bridge call is in progress, for ReportedFileId.
+    const platform::FileFacts* m_reported = nullptr;
+    // The store's row of each file, by its place in the walk.
+    // In blocks, so that growing never holds two copies at once.
+    std::deque<wxLongLong> m_rows;
+    // Group number of each class of identical files that has one.
+    std::unordered_map<std::uint32_t, int> m_groups;
+    int m_lastGroup = 0;
+    bool m_hasLastCreated = false;
+    std::int64_t m_lastCreated = 0;
+    wxString m_lastCreatedText;
+    wxStopWatch m_batchWatch;
+    wxStopWatch m_storeWatch;
+};
