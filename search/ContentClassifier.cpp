@@ -2,8 +2,12 @@
 
 #include "platform/Md5.h"
 
+#include <wx/intl.h>
+#include <wx/log.h>
+
 #include <algorithm>
 #include <cstring>
+#include <random>
 #include <stdexcept>
 
 namespace {
@@ -15,10 +19,14 @@ constexpr std::uint32_t kNoClass = 0xffffffffu;
 // A quick, non-cryptographic hash of a byte sequence fed in pieces that start
 // at the same offsets for every file (multiples of ClassHasher::kPieceSize),
 // so that equal contents always give equal values. It only ever picks which
-// files to compare; the comparison decides.
+// files to compare; the comparison decides. It is keyed with a secret drawn
+// anew for every search, so that nobody who can put files on a volume can
+// make many different files share a value and have each compared with all
+// the others.
 class QuickHash {
 public:
-    void Add(const unsigned char* data, std::size_t size) { Combine(Of(data, size)); }
+    explicit QuickHash(std::uint64_t key) : m_key(key), m_value(0x6a09e667f3bcc908ull ^ key) {}
+    void Add(const unsigned char* data, std::size_t size) { Combine(Of(data, size, m_key)); }
     void Combine(std::uint64_t piece)
     {
         m_value = (m_value ^ piece) * 0x9e3779b97f4a7c15ull;
@@ -26,9 +34,10 @@ public:
     }
     std::uint64_t Value() const { return m_value; }
 
-    static std::uint64_t Of(const unsigned char* data, std::size_t size)
+    static std::uint64_t Of(const unsigned char* data, std::size_t size, std::uint64_t key)
     {
-        std::uint64_t a = 0x243f6a8885a308d3ull ^ size, b = 0x13198a2e03707344ull;
+        std::uint64_t a = 0x243f6a8885a308d3ull ^ size ^ key;
+        std::uint64_t b = 0x13198a2e03707344ull ^ ((key << 32 | key >> 32) * 0x9e3779b97f4a7c15ull);
         std::size_t i = 0;
         for (; i + 16 <= size; i += 16) {
             std::uint64_t x, y;
@@ -49,8 +58,15 @@ public:
     }
 
 private:
-    std::uint64_t m_value = 0x6a09e667f3bcc908ull;
+    std::uint64_t m_key;
+    std::uint64_t m_value;
 };
+
+std::uint64_t NewHashKey()
+{
+    std::random_device entropy;
+    return static_cast<std::uint64_t>(entropy()) << 32 ^ entropy();
+}
 
 }  // namespace
 
@@ -155,6 +171,7 @@ ContentClassifier::ContentClassifier(PauseGate& gate, SearchCounters& counters, 
       m_queue(queue),
       m_keepGoing(keepGoing),
       m_halt(halt),
+      m_hashKey(NewHashKey()),
       m_names(new NameStore),
       m_byPrefix(new PrefixIndex(m_classes)),
       m_heads(platform::HeadReader::kBatch),
@@ -313,10 +330,19 @@ void ContentClassifier::ReadHeads(FoundFile* const* files, std::size_t count)
         }
     }
     // The first file of a size that is in this batch: its head, if read,
-    // serves IndexFirstOfSize when the second comes.
+    // serves IndexFirstOfSize when the second comes. Only that file's own
+    // head will do: when its read failed, a later file of the size must not
+    // stand in for it, or the first file would be indexed under the later
+    // one's content.
     for (std::size_t i = 0; i < count; ++i) {
-        if (asked[i] && m_headRead[i] && !m_bySize.count(files[i]->facts.size) && !m_firstHeads.count(files[i]->facts.size))
-            m_firstHeads[files[i]->facts.size] = m_heads[i];
+        const std::uint64_t size = files[i]->facts.size;
+        if (!asked[i] || m_bySize.count(size) || m_firstHeads.count(size))
+            continue;
+        bool firstOfSize = true;
+        for (std::size_t j = 0; j < i && firstOfSize; ++j)
+            firstOfSize = files[j]->facts.size != size;
+        if (firstOfSize && m_headRead[i])
+            m_firstHeads[size] = m_heads[i];
     }
 }
 
@@ -366,6 +392,20 @@ std::uint32_t ContentClassifier::NewClass(const Incoming& file, const Key& prefi
 bool ContentClassifier::Halted() const
 {
     return m_halt;
+}
+
+bool ContentClassifier::WithinCandidateBound(int& compared)
+{
+    // Different contents share a key only by chance, since the quick hash is
+    // keyed: a chain this long is a sign of something wrong, and comparing a
+    // file with all of it could take the search hours.
+    constexpr int kMostCandidates = 32;
+    if (++compared <= kMostCandidates)
+        return true;
+    if (compared == kMostCandidates + 1)
+        wxLogWarning(_("A file was not compared with all the files of its size and start: more than %d differ."),
+                     kMostCandidates);
+    return false;
 }
 
 bool ContentClassifier::LargeReadStopped(std::uint64_t size) const
@@ -446,7 +486,7 @@ void ContentClassifier::Classify(std::uint32_t folder, FoundFile& found, const s
     if (!readHead && (Halted() || (size > 0 && !OpenFound(found, file)) || !ReadPrefix(file, size, ownHead)))
         return;
     const std::string& head = readHead ? *readHead : ownHead;
-    const Key key{size, QuickHash::Of(reinterpret_cast<const unsigned char*>(head.data()), head.size())};
+    const Key key{size, QuickHash::Of(reinterpret_cast<const unsigned char*>(head.data()), head.size(), m_hashKey)};
     const Incoming self{found.sequence, folder, found.nameBytes};
     const bool split = size > kPrefixSize && m_splitPrefixes.count(key) > 0;
     std::uint32_t* first = split ? nullptr : m_byPrefix->Find(key);
@@ -482,7 +522,7 @@ void ContentClassifier::IndexFirstOfSize(const FileRef& firstOfSize, std::uint64
         if (!file.OpenExpecting(PathOf(firstOfSize), size) || !ReadPrefix(file, size, head))
             return;
     }
-    const Key key{size, QuickHash::Of(reinterpret_cast<const unsigned char*>(head.data()), head.size())};
+    const Key key{size, QuickHash::Of(reinterpret_cast<const unsigned char*>(head.data()), head.size(), m_hashKey)};
     // The first key of a size that was never indexed before: always new.
     m_byPrefix->Insert(NewClass(firstOfSize, key));
 }
@@ -503,10 +543,13 @@ void ContentClassifier::ClassifySmall(std::uint32_t& first, const Key& prefix, c
     // normally one, and the bytes decide.
     const std::uint64_t size = head.size();
     std::string memberBytes;
+    int compared = 0;
     for (std::uint32_t id = first; id != kNoClass; id = m_classes[id].nextSameKey) {
         ContentClass& candidate = m_classes[id];
         if (candidate.closed)
             continue;
+        if (Halted() || !WithinCandidateBound(compared))
+            return;
         const auto kept = m_keptBytes.find(id);
         if (kept != m_keptBytes.end()) {
             if (kept->second != head)
@@ -567,9 +610,12 @@ void ContentClassifier::ClassifySplit(const Key& prefix, platform::OpenFile& fil
     if (!MayRead(size, found) || !WholeHash(file, size, hash))
         return;
     auto [chain, fresh] = m_byContent.try_emplace(Key{size, hash}, kNoClass);
+    int compared = 0;
     for (std::uint32_t id = chain->second; id != kNoClass; id = m_classes[id].nextSameKey) {
         if (m_classes[id].closed)
             continue;
+        if (Halted() || !WithinCandidateBound(compared))
+            return;
         std::uint64_t unused1 = 0, unused2 = 0;
         switch (Compare(id, file, size, false, unused1, unused2)) {
         case Comparison::Equal:
@@ -594,7 +640,7 @@ bool ContentClassifier::WholeHash(platform::OpenFile& file, std::uint64_t size, 
 {
     if (!file.Rewind())
         return false;
-    QuickHash quick;
+    QuickHash quick(m_hashKey);
     std::uint64_t offset = 0;
     while (offset < size) {
         m_gate.Pass();
@@ -643,7 +689,7 @@ ContentClassifier::Comparison ContentClassifier::Compare(std::uint32_t classId, 
         return result;
     };
 
-    QuickHash memberQuick, newQuick;
+    QuickHash memberQuick(m_hashKey), newQuick(m_hashKey);
     bool equal = true;
     std::uint64_t offset = 0;
     while (offset < size) {
@@ -662,7 +708,7 @@ ContentClassifier::Comparison ContentClassifier::Compare(std::uint32_t classId, 
         if (equal && memberOk && newOk && std::memcmp(memberBytes, m_newBuffer.data(), wanted) != 0)
             equal = false;
         if (equal && wantHashes && memberOk && newOk) {
-            const std::uint64_t piece = QuickHash::Of(memberBytes, wanted);
+            const std::uint64_t piece = QuickHash::Of(memberBytes, wanted, m_hashKey);
             memberQuick.Combine(piece);
             newQuick.Combine(piece);
         } else if (wantHashes && memberOk && newOk) {
@@ -736,7 +782,7 @@ ContentClassifier::Comparison ContentClassifier::CompareWithKept(const std::stri
     if (std::memcmp(kept.data(), m_newBuffer.data(), size) == 0)
         return Comparison::Equal;
     if (wantHashes) {
-        QuickHash member, incoming;
+        QuickHash member(m_hashKey), incoming(m_hashKey);
         member.Add(reinterpret_cast<const unsigned char*>(kept.data()), size);
         incoming.Add(m_newBuffer.data(), size);
         memberHash = member.Value();

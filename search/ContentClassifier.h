@@ -140,6 +140,9 @@ private:
     Comparison CompareWithKept(const std::string& kept, platform::OpenFile& file, bool wantHashes,
                                std::uint64_t& memberHash, std::uint64_t& newHash);
     bool Halted() const;
+    // Counts one more candidate compared with the file in hand; false once
+    // there were too many.
+    static bool WithinCandidateBound(int& compared);
     bool LargeReadStopped(std::uint64_t size) const;
 
     PauseGate& m_gate;
@@ -148,6 +151,8 @@ private:
     WalkQueue& m_queue;
     const std::atomic<bool>& m_keepGoing;
     const std::atomic<bool>& m_halt;
+    // The secret of this search's quick hashes.
+    const std::uint64_t m_hashKey;
     // Set when the file in hand waited for the recorder to name it: the
     // recorder then waits for this very verdict.
     bool m_waited = false;

@@ -481,6 +481,42 @@ TEST(WorkerEquivalence, OnDemandReadsOnlyWhatCouldMatterAndDigestsEachContentOnc
     EXPECT_EQ(Counts(1, 3), outcome.end.counts);
 }
 
+// Files made to share the value of the unkeyed quick hash the search once
+// used: each would have been read again against every earlier one. Its
+// first 8-byte lane ends in a state that the next 8 bytes can cancel, so any
+// start gives the same value. Now the hash is keyed per search, and the
+// files cost one read each.
+TEST(WorkerEquivalence, CraftedEqualQuickHashesCostOneReadEach)
+{
+    wxInitializer init;
+    wxLog::SetActiveTarget(new wxLogBuffer);
+    TempDir dir;
+    const auto put64 = [](std::string& out, std::uint64_t value) { out.append(reinterpret_cast<const char*>(&value), 8); };
+    constexpr int kFiles = 2000;
+    std::string copy;
+    for (int i = 0; i < kFiles; ++i) {
+        const std::uint64_t x0 = 0x1000 + i;
+        std::uint64_t a = (0x243f6a8885a308d3ull ^ 32) ^ x0;
+        a *= 0xff51afd7ed558ccdull;
+        a ^= a >> 32;
+        std::string content;
+        put64(content, x0);
+        put64(content, 0x5555);
+        put64(content, a);  // the state: the lane's next step gives the same result for every file
+        put64(content, 0x7777);
+        dir.File(wxString::Format("root/d%d/f%04d", i % 20, i), content);
+        if (i == kFiles / 2)
+            copy = content;
+    }
+    dir.File("root/zz/copy", copy);
+    const wxString root = dir.Path() + "/root";
+    const SearchOutcome outcome = RunSearch(wxArrayString(1, &root), Mode::OnDemand);
+    EXPECT_EQ(Counts(1, 2), outcome.end.counts);
+    // Each file's head, the first file of the size once more, and the copy
+    // compared with its original: a few reads per file, not one per pair.
+    EXPECT_LT(outcome.bytesRead, 3u * 33 * (kFiles + 1));
+}
+
 // ---------------------------------------------------------------------------
 // What the user sees while large files are read, and files that change.
 
