@@ -258,7 +258,7 @@ void ContentClassifier::ReadHeads(FoundFile* const* files, std::size_t count)
     std::fill(m_headRead.begin(), m_headRead.end(), false);
     for (std::size_t i = 0; i < count; ++i) {
         const FoundFile& found = *files[i];
-        if (found.facts.size == 0 || !found.where)
+        if (!found.where)
             continue;
         const auto sized = m_bySize.find(found.facts.size);
         if (sized != m_bySize.end()) {
@@ -426,12 +426,7 @@ bool ContentClassifier::MayRead(std::uint64_t size, const FoundFile& found)
 bool ContentClassifier::ReadPrefix(platform::OpenFile& file, std::uint64_t size, std::string& head)
 {
     // `file` was just opened. A small file is read one byte past its size: a
-    // file that grew since it was opened is not taken for what it was. An
-    // empty file is not read at all.
-    if (size == 0) {
-        head.clear();
-        return true;
-    }
+    // file that grew since it was opened is not taken for what it was.
     const std::size_t wanted = size <= kPrefixSize ? static_cast<std::size_t>(size) : kPrefixSize;
     head.resize(wanted + 1);
     const long n = size <= kPrefixSize ? file.ReadOnce(&head[0], wanted + 1) : file.Read(&head[0], wanted);
@@ -480,10 +475,11 @@ void ContentClassifier::Classify(std::uint32_t folder, FoundFile& found, const s
         IndexFirstOfSize(sized->second.alone, size);
     }
 
-    // An empty file has no bytes to read: it is not even opened.
+    // An empty file is opened and read like any other: one that is gone, or
+    // has grown, since the walk must not be taken for empty.
     platform::OpenFile file;
     std::string ownHead;
-    if (!readHead && (Halted() || (size > 0 && !OpenFound(found, file)) || !ReadPrefix(file, size, ownHead)))
+    if (!readHead && (Halted() || !OpenFound(found, file) || !ReadPrefix(file, size, ownHead)))
         return;
     const std::string& head = readHead ? *readHead : ownHead;
     const Key key{size, QuickHash::Of(reinterpret_cast<const unsigned char*>(head.data()), head.size(), m_hashKey)};
@@ -517,7 +513,7 @@ void ContentClassifier::IndexFirstOfSize(const FileRef& firstOfSize, std::uint64
     if (early != m_firstHeads.end()) {
         head = std::move(early->second);
         m_firstHeads.erase(early);
-    } else if (size > 0) {
+    } else {
         platform::OpenFile file;
         if (!file.OpenExpecting(PathOf(firstOfSize), size) || !ReadPrefix(file, size, head))
             return;
@@ -554,7 +550,7 @@ void ContentClassifier::ClassifySmall(std::uint32_t& first, const Key& prefix, c
         if (kept != m_keptBytes.end()) {
             if (kept->second != head)
                 continue;
-        } else if (size > 0) {
+        } else {
             platform::OpenFile file;
             if (!file.OpenExpecting(PathOf(candidate.first), size) || !ReadPrefix(file, size, memberBytes)) {
                 candidate.closed = true;
