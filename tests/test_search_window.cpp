@@ -1,5 +1,6 @@
 // A search driven from the window: the volume dialog, Start, Pause, Stop,
 // the live tree and the "Result" box.
+#include "TaskLimit.h"
 #include "WindowFixture.h"
 
 #include <wx/checklst.h>
@@ -7,10 +8,8 @@
 #include <wx/sizer.h>
 
 #include <sys/mount.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
 
 namespace {
 
@@ -35,45 +34,6 @@ wxString EarlyEndBox(const std::function<void()>& start)
                   }, wxID_OK));
     return message;
 }
-
-// The test process in a task group of its own, whose limit the test sets.
-class TaskLimit {
-public:
-    TaskLimit() : m_group("/sys/fs/cgroup/pids/samefold-test-" + std::to_string(getpid()))
-    {
-        if (mkdir(m_group.c_str(), 0755) != 0)
-            return;
-        m_made = Write("/cgroup.procs", std::to_string(getpid()));
-    }
-    ~TaskLimit()
-    {
-        if (!m_made)
-            return;
-        Write("/pids.max", "max");
-        std::ofstream("/sys/fs/cgroup/pids/cgroup.procs") << getpid() << std::flush;
-        rmdir(m_group.c_str());
-    }
-    bool Made() const { return m_made; }
-    // Room for `more` tasks beside those running now.
-    bool AllowMore(int more)
-    {
-        std::ifstream current(m_group + "/pids.current");
-        int running = 0;
-        return current >> running && Write("/pids.max", std::to_string(running + more));
-    }
-    void Lift() { Write("/pids.max", "max"); }
-
-private:
-    bool Write(const std::string& file, const std::string& text)
-    {
-        std::ofstream out(m_group + file);
-        out << text << std::flush;
-        return static_cast<bool>(out);
-    }
-
-    std::string m_group;
-    bool m_made = false;
-};
 
 }  // namespace
 

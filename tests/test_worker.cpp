@@ -1,5 +1,6 @@
 // The search worker on real trees, on its own thread, with a real store.
 #include "SearchTestSupport.h"
+#include "TaskLimit.h"
 
 #include "store/DuplicateStore.h"
 
@@ -515,6 +516,33 @@ TEST(WorkerEquivalence, CraftedEqualQuickHashesCostOneReadEach)
     // Each file's head, the first file of the size once more, and the copy
     // compared with its original: a few reads per file, not one per pair.
     EXPECT_LT(outcome.bytesRead, 3u * 33 * (kFiles + 1));
+}
+
+// Under a task limit the kernel cannot start the workers io_uring needs for
+// some requests and cancels them: each such file is looked at again the
+// plain way, and none is missing.
+TEST(WorkerLimits, ATaskLimitLosesNoFile)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "a task group needs root";
+    wxInitializer init;
+    wxLog::SetActiveTarget(new wxLogBuffer);
+    TempDir dir;
+    constexpr int kFiles = 2000;
+    for (int i = 0; i < kFiles; ++i)
+        dir.File(wxString::Format("root/d%02d/f%04d", i % 40, i), std::to_string(i % 500));
+    const wxString root = dir.Path() + "/root";
+    SearchOutcome outcome;
+    {
+        TaskLimit limit;
+        if (!limit.Made())
+            GTEST_SKIP() << "no task groups here";
+        // The search's own four threads, and not one more.
+        ASSERT_TRUE(limit.AllowMore(4));
+        outcome = RunSearch(wxArrayString(1, &root), Mode::OnDemand);
+    }
+    EXPECT_EQ(static_cast<std::size_t>(kFiles), outcome.rows.size());
+    EXPECT_EQ(Counts(500, kFiles), outcome.end.counts);
 }
 
 // ---------------------------------------------------------------------------

@@ -236,13 +236,33 @@ void FileExaminer::Examine(const Folder& folder, const std::string* const* names
         oneByOne();
         return;
     }
+    std::size_t refused = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        if (results[i] < 0) {
+        if (results[i] >= 0) {
+            ok[i] = Examined(dirFd, names[i]->c_str(), m_ring->results[i], facts[i]);
+            continue;
+        }
+        // The ring's answer is final only where the file itself is the
+        // reason; a request the kernel cancelled or could not take on (no
+        // worker under a task limit, no memory) is asked again the plain way.
+        switch (-results[i]) {
+        case ENOENT:
+        case ENOTDIR:
+        case EACCES:
+        case ELOOP:
             errno = -results[i];
             ok[i] = false;
-        } else {
-            ok[i] = Examined(dirFd, names[i]->c_str(), m_ring->results[i], facts[i]);
+            break;
+        default:
+            ++refused;
+            ok[i] = ExamineIn(folder, *names[i], facts[i]);
+            break;
         }
+    }
+    // A ring that refuses a whole batch will refuse the next one too.
+    if (refused == count) {
+        io_uring_queue_exit(ring);
+        m_ring->ok = false;
     }
 }
 
