@@ -518,6 +518,21 @@ TEST(WorkerEquivalence, CraftedEqualQuickHashesCostOneReadEach)
     EXPECT_LT(outcome.bytesRead, 3u * 33 * (kFiles + 1));
 }
 
+// One file mounted over another name is the same file twice, with the same
+// identity and one link: it must not make a group with itself.
+TEST_P(WorkerTest, AFileBindMountedOverAnotherIsNotItsOwnCopy)
+{
+    const wxString root = m_dir.Dir("root");
+    const wxString original = m_dir.File("root/original", "content");
+    const wxString over = m_dir.File("root/sub/over", "other");
+    if (mount(original.fn_str(), over.fn_str(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "bind mounts need CAP_SYS_ADMIN";
+    const SearchOutcome outcome = Search(root);
+    umount2(over.fn_str(), MNT_DETACH);
+    EXPECT_EQ(1u, outcome.rows.size());
+    EXPECT_EQ(Counts(0, 0), outcome.end.counts);
+}
+
 // Under a task limit the kernel cannot start the workers io_uring needs for
 // some requests and cancels them: each such file is looked at again the
 // plain way, and none is missing.
