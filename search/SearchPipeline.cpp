@@ -1,5 +1,6 @@
 #include "search/SearchPipeline.h"
 
+#include "platform/OpenFileLimit.h"
 #include "platform/Paths.h"
 #include "platform/Threads.h"
 #include "platform/TimeText.h"
@@ -53,6 +54,10 @@ SearchPipeline::SearchPipeline(Bridge* bridge, const wxArrayString& roots, wxSQL
 {
     // Rows of the last search left in the table would be counted as this
     // one's: the search then does not begin at all.
+    // Each folder held open costs a descriptor, and reading costs a few
+    // more; the rest of the program keeps its own.
+    const std::size_t openFiles = platform::RaiseOpenFileLimit();
+    m_queue.LimitOpenFolders(static_cast<int>(openFiles > 160 ? (openFiles - 128) / 2 : 16));
     m_cleared = m_store->ClearFiles();
     if (!m_cleared)
         m_clearFailure = m_store->LastError();

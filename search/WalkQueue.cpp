@@ -20,15 +20,34 @@ FoundFile* WalkQueue::Push(FoundFile&& file)
     return &m_files.back();
 }
 
+void WalkQueue::LimitOpenFolders(int most)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_maxOpenFolders = std::max(1, std::min(most, kMaxOpenFolders));
+}
+
 bool WalkQueue::WaitForFolderRoom()
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    if (m_openFolders >= kMaxOpenFolders && !m_closed) {
+    if (m_openFolders >= m_maxOpenFolders && !m_closed) {
         m_walkerWaitingForFolders = true;
         m_changed.notify_all();
-        m_changed.wait(lock, [this] { return m_closed || m_openFolders < kMaxOpenFolders; });
+        m_changed.wait(lock, [this] { return m_closed || m_openFolders < m_maxOpenFolders; });
         m_walkerWaitingForFolders = false;
     }
+    return !m_closed;
+}
+
+bool WalkQueue::WaitForAFolderToClose()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (m_openFolders == 0 || m_closed)
+        return false;
+    const int open = m_openFolders;
+    m_walkerWaitingForFolders = true;
+    m_changed.notify_all();
+    m_changed.wait(lock, [this, open] { return m_closed || m_openFolders < open; });
+    m_walkerWaitingForFolders = false;
     return !m_closed;
 }
 

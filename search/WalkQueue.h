@@ -24,9 +24,15 @@ public:
     FoundFile* Push(FoundFile&& file);
     // Walker: no more files will come.
     void Finish();
+    // Before the walk: at most `most` listed folders are held open at once.
+    void LimitOpenFolders(int most);
     // Walker, before it opens a folder: waits while too many listed folders
     // are still held open by files without a verdict; false once closed.
     bool WaitForFolderRoom();
+    // Walker, when the system had no room for one more open folder: waits
+    // until a folder held open closes. False when none is held (waiting
+    // would not help) or the queue is closed.
+    bool WaitForAFolderToClose();
     // Walker: `folder`, counted among the open folders until the last copy
     // of the returned pointer goes.
     std::shared_ptr<const platform::Folder> Counted(std::shared_ptr<const platform::Folder> folder);
@@ -64,8 +70,10 @@ public:
 private:
     static constexpr std::size_t kCapacity = 4096;
     // Folders stay open only while files found in them wait for a verdict;
-    // far below the usual limit of 1024 open files per process.
+    // far below the usual limit of 1024 open files per process, and lowered
+    // where the process may open fewer.
     static constexpr int kMaxOpenFolders = 256;
+    int m_maxOpenFolders = kMaxOpenFolders;
     // A thread switch per file would cost more than the file: a waiting
     // thread is woken when a batch has gathered, when another side needs it,
     // or looks again after a short while on its own.

@@ -1,5 +1,6 @@
 #include "search/Walker.h"
 
+#include "platform/OpenFileLimit.h"
 #include "platform/Paths.h"
 
 #include <algorithm>
@@ -79,7 +80,13 @@ bool Walker::ListAndHandleFiles(const Directory& directory, std::uint64_t device
     if (!m_out.WaitForFolderRoom())
         return false;
     platform::DirListing listing;
-    if (!platform::ListDirectory(directory.bytes, device, listing)) {
+    bool listed = platform::ListDirectory(directory.bytes, device, listing);
+    // No room for one more open file: the folders that files waiting for
+    // their verdicts hold open close one by one, and the folder is tried
+    // again, rather than left out with everything below it.
+    while (!listed && platform::LastFailureWasNoRoom() && m_out.WaitForAFolderToClose())
+        listed = platform::ListDirectory(directory.bytes, device, listing);
+    if (!listed) {
         wxLogWarning(_("Cannot read the folder \"%s\"."), Shown(*directory.text));
         return false;
     }

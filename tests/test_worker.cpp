@@ -11,6 +11,7 @@
 
 #include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -531,6 +532,37 @@ TEST_P(WorkerTest, AFileBindMountedOverAnotherIsNotItsOwnCopy)
     umount2(over.fn_str(), MNT_DETACH);
     EXPECT_EQ(1u, outcome.rows.size());
     EXPECT_EQ(Counts(0, 0), outcome.end.counts);
+}
+
+// A process that may open few files: the search holds fewer folders open at
+// once, and a folder it could not open for want of room is tried again once
+// another has closed; no file is missing.
+TEST(WorkerLimits, FewOpenFilesLoseNoFile)
+{
+    wxInitializer init;
+    wxLog::SetActiveTarget(new wxLogBuffer);
+    TempDir dir;
+    constexpr int kFolders = 300, kPerFolder = 4;
+    for (int f = 0; f < kFolders; ++f)
+        for (int i = 0; i < kPerFolder; ++i)
+            dir.File(wxString::Format("root/d%03d/f%d", f, i), std::to_string((f * kPerFolder + i) % 600));
+    const wxString root = dir.Path() + "/root";
+    for (rlim_t most : {rlim_t(64), rlim_t(256)}) {
+        // In a child process of its own: a hard limit, once lowered, may
+        // not be raised again. The search raises its soft limit to it.
+        const auto child = [&] {
+            const rlimit low{most, most};
+            if (setrlimit(RLIMIT_NOFILE, &low) != 0)
+                std::_Exit(2);
+            const SearchOutcome outcome = RunSearch(wxArrayString(1, &root), Mode::OnDemand);
+            std::fprintf(stderr, "%zu rows\n", outcome.rows.size());
+            const bool whole = outcome.rows.size() == kFolders * kPerFolder &&
+                               outcome.end.counts == Counts(600, kFolders * kPerFolder);
+            std::_Exit(whole ? 0 : 1);
+        };
+        EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "")
+            << "at " << most << " open files";
+    }
 }
 
 // Under a task limit the kernel cannot start the workers io_uring needs for
