@@ -9,6 +9,7 @@
 #include "mainwindow/WindowQueue.h"
 #include "platform/Platform.h"
 #include "results/ResultTree.h"
+#include "results/SizeText.h"
 #include "store/DuplicateStore.h"
 
 #include <wx/dcclient.h>
@@ -54,6 +55,7 @@ wxBEGIN_EVENT_TABLE(WindowsSamefold, wxFrame)
     EVT_MENU(ID_SHOW_ABOUT, WindowsSamefold::OnAbout)
     EVT_TREE_SEL_CHANGED(ID_TREECTRL, WindowsSamefold::OnTreeSelChanged)
     EVT_TREE_ITEM_ACTIVATED(ID_TREECTRL, WindowsSamefold::OnTreeItemActivated)
+    EVT_MENU(wxID_COPY, WindowsSamefold::OnCopyName)
 wxEND_EVENT_TABLE()
 
 wxIMPLEMENT_CLASS(WindowsSamefold, wxFrame);
@@ -255,7 +257,10 @@ void WindowsSamefold::CreateControls()
     SetToolBar(m_toolBar);
 
     m_statusBar = new wxStatusBar(this, ID_STATUSBAR, wxST_SIZEGRIP | wxNO_BORDER, "statusBar");
-    m_statusBar->SetFieldsCount(1);
+    // The scanned path takes what the second field, wide enough for the
+    // figures of a large search, leaves.
+    const int widths[] = {-1, m_statusBar->GetTextExtent("999,999 groups, 999.9 GB in copies").x + 24};
+    m_statusBar->SetFieldsCount(2, widths);
     SetStatusBar(m_statusBar);
 
     auto* frameSizer = new wxBoxSizer(wxHORIZONTAL);
@@ -304,6 +309,7 @@ void WindowsSamefold::CreateControls()
 
     auto* detailsPanel = new wxPanel(m_hSplitter, ID_DETAILS_PANEL, wxDefaultPosition, wxDefaultSize,
                                      wxSTATIC_BORDER | wxTAB_TRAVERSAL, "panel");
+    m_detailsPanel = detailsPanel;
     detailsPanel->SetBackgroundColour(*wxWHITE);
     auto* detailsSizer = new wxBoxSizer(wxHORIZONTAL);
     detailsPanel->SetSizer(detailsSizer);
@@ -322,11 +328,18 @@ void WindowsSamefold::CreateControls()
     caption("Date:", wxALIGN_RIGHT | wxALL);
     auto* values = new wxBoxSizer(wxVERTICAL);
     detailsSizer->Add(values, 1, wxALIGN_CENTER_VERTICAL | wxALL, 0);
+    // The name takes the width the panel gives it and no more: a long path
+    // is shortened to it (FitName) instead of widening the layout beyond the
+    // window, where its end, the file's own name, would be cut off.
     for (wxStaticText** value : {&m_nameValue, &m_sizeValue, &m_dateValue}) {
-        *value = new wxStaticText(detailsPanel, wxID_STATIC, "...", wxDefaultPosition, wxDefaultSize, 0,
-                                  "staticText");
-        values->Add(*value, 0, wxALL, 5);
+        const bool name = value == &m_nameValue;
+        *value = new wxStaticText(detailsPanel, wxID_STATIC, "...", wxDefaultPosition, wxDefaultSize,
+                                  name ? wxST_NO_AUTORESIZE : 0, "staticText");
+        values->Add(*value, 0, name ? wxEXPAND | wxALL : wxALL, 5);
     }
+    m_nameValue->SetMinSize(wxSize(1, -1));
+    detailsPanel->Bind(wxEVT_SIZE, &WindowsSamefold::OnDetailsSize, this);
+    detailsPanel->Bind(wxEVT_CONTEXT_MENU, &WindowsSamefold::OnDetailsContextMenu, this);
 
     m_hSplitter->SplitHorizontally(m_treePanel, detailsPanel, -90);
     leftSizer->Add(m_hSplitter, 2, wxEXPAND | wxALL, 0);
@@ -383,12 +396,40 @@ void WindowsSamefold::SetSearchState(int state)
     default:
         return;
     }
+    m_searchState = state;
     m_toolBar->EnableTool(ID_TOOL_START, start);
     m_toolBar->EnableTool(ID_TOOL_PAUSE, pause);
     m_toolBar->EnableTool(ID_TOOL_STOP, stop);
     m_searchMenu->Enable(ID_START_SEARCH, start);
     m_searchMenu->Enable(ID_PAUSE_SEARCH, pause);
     m_searchMenu->Enable(ID_STOP_SEARCH, stop);
+}
+
+void WindowsSamefold::SetSearchStatus(const wxString& text)
+{
+    m_statusBar->SetStatusText(text, 1);
+}
+
+void WindowsSamefold::ShowFoundFigures()
+{
+    if (m_store) {
+        try {
+            for (const auto& [group, size] : m_store->GroupFileSizes())
+                m_resultTree->SetFileSize(group, size);
+        } catch (const wxSQLite3Exception& e) {
+            wxLogError(_("Cannot read the sizes of the groups: %s"), e.GetMessage());
+        }
+    }
+    ShowCopiesFigures();
+}
+
+void WindowsSamefold::ShowCopiesFigures()
+{
+    if (m_searchState != SEARCH_IDLE)
+        return;
+    const CopiesFigures figures = m_resultTree->AllFigures();
+    SetSearchStatus(wxString::Format(wxPLURAL("%s group, %s in copies", "%s groups, %s in copies", figures.groups),
+                                     CountText(figures.groups), SizeText(figures.copyBytes)));
 }
 
 void WindowsSamefold::OnSize(wxSizeEvent& event)
