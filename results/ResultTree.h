@@ -24,7 +24,7 @@ public:
     // A group node, labelled with the name of the file that made the group.
     MyTreeItemData(const wxString& label, int group) : m_label(label), m_group(group) {}
     // A file node, labelled with its full path.
-    MyTreeItemData(const RecordedFile& file, int group) : m_label(file.path), m_group(group), m_file(file), m_isFile(true) {}
+    MyTreeItemData(const RecordedFile& file, int group) : m_label(file.path), m_group(group), m_isFile(true), m_file(file) {}
 
     const wxString& GetLabel() const { return m_label; }
     int Group() const { return m_group; }
@@ -41,10 +41,12 @@ public:
 private:
     static constexpr std::uint64_t kUnknownSize = UINT64_MAX;
 
+    // In this order the size takes the room the flag used to pad: a search
+    // can show a hundred thousand items, and each carries one of these.
     wxString m_label;
     int m_group;
-    RecordedFile m_file;
     bool m_isFile = false;
+    RecordedFile m_file;
     std::uint64_t m_fileSize = kUnknownSize;
 };
 
