@@ -12,6 +12,7 @@
 #include "results/SizeText.h"
 #include "store/DuplicateStore.h"
 
+#include <wx/accel.h>
 #include <wx/dcclient.h>
 #include <wx/dirctrl.h>
 #include <wx/filefn.h>
@@ -340,6 +341,10 @@ void WindowsSamefold::CreateControls()
     m_nameValue->SetMinSize(wxSize(1, -1));
     detailsPanel->Bind(wxEVT_SIZE, &WindowsSamefold::OnDetailsSize, this);
     detailsPanel->Bind(wxEVT_CONTEXT_MENU, &WindowsSamefold::OnDetailsContextMenu, this);
+    // The context menu's Copy shows the usual key, which works anywhere in
+    // the window: no control of it copies anything of its own.
+    wxAcceleratorEntry copy(wxACCEL_CTRL, 'C', wxID_COPY);
+    SetAcceleratorTable(wxAcceleratorTable(1, &copy));
 
     m_hSplitter->SplitHorizontally(m_treePanel, detailsPanel, -90);
     leftSizer->Add(m_hSplitter, 2, wxEXPAND | wxALL, 0);
