@@ -401,6 +401,10 @@ void WindowsSamefold::SetSearchState(int state)
     default:
         return;
     }
+    // A new search has emptied the tree: the last one's figures describe
+    // nothing shown any more. (A paused search that goes on keeps its text.)
+    if (m_searchState == SEARCH_IDLE && state == SEARCH_RUNNING)
+        SetSearchStatus(wxString());
     m_searchState = state;
     m_toolBar->EnableTool(ID_TOOL_START, start);
     m_toolBar->EnableTool(ID_TOOL_PAUSE, pause);
