@@ -152,6 +152,7 @@ void WindowsSamefold::ApplySearchFinished()
 {
     m_search->Finished();
     SetSearchState(SEARCH_IDLE);
+    ShowFoundFigures();
 }
 
 void WindowsSamefold::ShowSearchEnd(const SearchEnd& end)

@@ -11,8 +11,10 @@
 #include "platform/Locations.h"
 #include "platform/Paths.h"
 #include "results/ResultTree.h"
+#include "results/SizeText.h"
 #include "store/DuplicateStore.h"
 
+#include <wx/accel.h>
 #include <wx/dcclient.h>
 #include <wx/dirctrl.h>
 #include <wx/filefn.h>
@@ -56,6 +58,7 @@ wxBEGIN_EVENT_TABLE(WindowsSamefold, wxFrame)
     EVT_MENU(ID_SHOW_ABOUT, WindowsSamefold::OnAbout)
     EVT_TREE_SEL_CHANGED(ID_TREECTRL, WindowsSamefold::OnTreeSelChanged)
     EVT_TREE_ITEM_ACTIVATED(ID_TREECTRL, WindowsSamefold::OnTreeItemActivated)
+    EVT_MENU(wxID_COPY, WindowsSamefold::OnCopyName)
 wxEND_EVENT_TABLE()
 
 wxIMPLEMENT_CLASS(WindowsSamefold, wxFrame);
@@ -257,7 +260,10 @@ void WindowsSamefold::CreateControls()
     SetToolBar(m_toolBar);
 
     m_statusBar = new wxStatusBar(this, ID_STATUSBAR, wxST_SIZEGRIP | wxNO_BORDER, "statusBar");
-    m_statusBar->SetFieldsCount(1);
+    // The scanned path takes what the second field, wide enough for the
+    // figures of a large search, leaves.
+    const int widths[] = {-1, m_statusBar->GetTextExtent("999,999 groups, 999.9 GB in copies").x + 24};
+    m_statusBar->SetFieldsCount(2, widths);
     SetStatusBar(m_statusBar);
 
     auto* frameSizer = new wxBoxSizer(wxHORIZONTAL);
@@ -306,6 +312,7 @@ void WindowsSamefold::CreateControls()
 
     auto* detailsPanel = new wxPanel(m_hSplitter, ID_DETAILS_PANEL, wxDefaultPosition, wxDefaultSize,
                                      wxSTATIC_BORDER | wxTAB_TRAVERSAL, "panel");
+    m_detailsPanel = detailsPanel;
     detailsPanel->SetBackgroundColour(*wxWHITE);
     auto* detailsSizer = new wxBoxSizer(wxHORIZONTAL);
     detailsPanel->SetSizer(detailsSizer);
@@ -324,11 +331,22 @@ void WindowsSamefold::CreateControls()
     caption("Date:", wxALIGN_RIGHT | wxALL);
     auto* values = new wxBoxSizer(wxVERTICAL);
     detailsSizer->Add(values, 1, wxALIGN_CENTER_VERTICAL | wxALL, 0);
+    // The name takes the width the panel gives it and no more: a long path
+    // is shortened to it (FitName) instead of widening the layout beyond the
+    // window, where its end, the file's own name, would be cut off.
     for (wxStaticText** value : {&m_nameValue, &m_sizeValue, &m_dateValue}) {
-        *value = new wxStaticText(detailsPanel, wxID_STATIC, "...", wxDefaultPosition, wxDefaultSize, 0,
-                                  "staticText");
-        values->Add(*value, 0, wxALL, 5);
+        const bool name = value == &m_nameValue;
+        *value = new wxStaticText(detailsPanel, wxID_STATIC, "...", wxDefaultPosition, wxDefaultSize,
+                                  name ? wxST_NO_AUTORESIZE : 0, "staticText");
+        values->Add(*value, 0, name ? wxEXPAND | wxALL : wxALL, 5);
     }
+    m_nameValue->SetMinSize(wxSize(1, -1));
+    detailsPanel->Bind(wxEVT_SIZE, &WindowsSamefold::OnDetailsSize, this);
+    detailsPanel->Bind(wxEVT_CONTEXT_MENU, &WindowsSamefold::OnDetailsContextMenu, this);
+    // The context menu's Copy shows the usual key, which works anywhere in
+    // the window: no control of it copies anything of its own.
+    wxAcceleratorEntry copy(wxACCEL_CTRL, 'C', wxID_COPY);
+    SetAcceleratorTable(wxAcceleratorTable(1, &copy));
 
     m_hSplitter->SplitHorizontally(m_treePanel, detailsPanel, -90);
     leftSizer->Add(m_hSplitter, 2, wxEXPAND | wxALL, 0);
@@ -385,12 +403,44 @@ void WindowsSamefold::SetSearchState(int state)
     default:
         return;
     }
+    // A new search has emptied the tree: the last one's figures describe
+    // nothing shown any more. (A paused search that goes on keeps its text.)
+    if (m_searchState == SEARCH_IDLE && state == SEARCH_RUNNING)
+        SetSearchStatus(wxString());
+    m_searchState = state;
     m_toolBar->EnableTool(ID_TOOL_START, start);
     m_toolBar->EnableTool(ID_TOOL_PAUSE, pause);
     m_toolBar->EnableTool(ID_TOOL_STOP, stop);
     m_searchMenu->Enable(ID_START_SEARCH, start);
     m_searchMenu->Enable(ID_PAUSE_SEARCH, pause);
     m_searchMenu->Enable(ID_STOP_SEARCH, stop);
+}
+
+void WindowsSamefold::SetSearchStatus(const wxString& text)
+{
+    m_statusBar->SetStatusText(text, 1);
+}
+
+void WindowsSamefold::ShowFoundFigures()
+{
+    if (m_store) {
+        try {
+            for (const auto& [group, size] : m_store->GroupFileSizes())
+                m_resultTree->SetFileSize(group, size);
+        } catch (const wxSQLite3Exception& e) {
+            wxLogError(_("Cannot read the sizes of the groups: %s"), e.GetMessage());
+        }
+    }
+    ShowCopiesFigures();
+}
+
+void WindowsSamefold::ShowCopiesFigures()
+{
+    if (m_searchState != SEARCH_IDLE)
+        return;
+    const CopiesFigures figures = m_resultTree->AllFigures();
+    SetSearchStatus(wxString::Format(wxPLURAL("%s group, %s in copies", "%s groups, %s in copies", figures.groups),
+                                     CountText(figures.groups), SizeText(figures.copyBytes)));
 }
 
 void WindowsSamefold::OnSize(wxSizeEvent& event)

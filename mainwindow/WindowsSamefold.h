@@ -14,6 +14,7 @@
 #include <vector>
 
 class wxBoxSizer;
+class wxContextMenuEvent;
 class wxGenericDirCtrl;
 class wxLog;
 class wxMenu;
@@ -83,18 +84,42 @@ private:
     void BeginSearch();
     void CloseWindow();
     void ApplySearchFinished();
+    // The second field of the status bar: the search's own while a search
+    // runs, what the results would free once it has ended. The first field
+    // is the scanned path's.
+    void SetSearchStatus(const wxString& text);
+    // At the end of a search, however it ended: the sizes of the groups
+    // found, from the store, then the figure.
+    void ShowFoundFigures();
+    // What keeping one file of each group shown would free; only while no
+    // search runs, whose field it is then.
+    void ShowCopiesFigures();
     // The one place that puts the end of a search into words.
     void ShowSearchEnd(const SearchEnd& end);
 
     // Details panel and file actions (GUI thread).
     void OnTreeSelChanged(wxTreeEvent& event);
     void ShowFileDetails(const wxString& path);
+    // A group's file count and the bytes its copies take, in the rows of
+    // the file's size and date.
+    void ShowGroupDetails(const wxTreeItemId& group);
+    // The Name row: the whole text in the tooltip and in "Copy", on screen
+    // shortened in the middle to the width it has.
+    enum class NameKind { Nothing, Path, Group };
+    void ShowName(const wxString& text, NameKind kind);
+    void FitName();
+    void OnDetailsSize(wxSizeEvent& event);
+    void OnDetailsContextMenu(wxContextMenuEvent& event);
+    void OnCopyName(wxCommandEvent& event);
     void OnOpenFile(wxCommandEvent& event);
+    // No program of the toolkit's own: the desktop's opener, or a box.
+    void OpenWithDesktop(const wxString& path);
+    void ShowCannotOpen(const wxString& path, const wxString& reason);
     void OnTreeItemActivated(wxTreeEvent& event);
     void OnDeleteFile(wxCommandEvent& event);
     void OnDeleteCopies(wxCommandEvent& event);
-    // After files were removed: the panel and the folder view show what is
-    // on disk now.
+    // After files were removed: the panel, the folder view and the figures
+    // show what is on disk now.
     void ShowRemoved(const std::vector<wxString>& paths);
 
     wxMenu* m_searchMenu = nullptr;
@@ -104,6 +129,7 @@ private:
     wxPanel* m_treePanel = nullptr;
     wxTreeCtrl* m_treeCtrl = nullptr;
     wxBoxSizer* m_logoSizer = nullptr;
+    wxPanel* m_detailsPanel = nullptr;
     wxStaticBitmap* m_fileBitmap = nullptr;
     wxStaticText* m_nameValue = nullptr;
     wxStaticText* m_sizeValue = nullptr;
@@ -123,6 +149,12 @@ private:
     std::unique_ptr<SearchSession> m_search;
     // The GUI thread's own statements (the details query).
     std::unique_ptr<DuplicateStore> m_store;
+    // The whole text of the Name row, which may show shortened, and what it
+    // names.
+    wxString m_shownName = "...";
+    NameKind m_shownKind = NameKind::Nothing;
+    // As SetSearchState last set it.
+    int m_searchState = SEARCH_IDLE;
     bool m_databaseOpened = false;
     // Set once the window is closing: it lives on until the toolkit deletes
     // it when idle, and must show nothing more.

@@ -84,6 +84,63 @@ const MyTreeItemData* ResultTree::DataOf(const wxTreeItemId& item) const
     return dynamic_cast<const MyTreeItemData*>(m_tree->GetItemData(item));
 }
 
+MyTreeItemData* ResultTree::DataOf(const wxTreeItemId& item)
+{
+    return const_cast<MyTreeItemData*>(static_cast<const ResultTree*>(this)->DataOf(item));
+}
+
+int ResultTree::GroupNumber(const wxTreeItemId& group) const
+{
+    const MyTreeItemData* data = DataOf(group);
+    return data && !data->IsFile() ? data->Group() : 0;
+}
+
+bool ResultTree::FileSizeKnown(const wxTreeItemId& group) const
+{
+    const MyTreeItemData* data = DataOf(group);
+    return data && data->FileSizeKnown();
+}
+
+void ResultTree::SetFileSize(int groupNumber, std::uint64_t size)
+{
+    const auto found = m_groupItems.find(groupNumber);
+    if (found == m_groupItems.end())
+        return;
+    if (MyTreeItemData* data = DataOf(found->second))
+        data->SetFileSize(size);
+}
+
+GroupFigures ResultTree::FiguresOf(const wxTreeItemId& group) const
+{
+    GroupFigures figures;
+    const MyTreeItemData* data = DataOf(group);
+    if (!data || data->IsFile())
+        return figures;
+    // Every child of a group node is one of its files.
+    figures.files = m_tree->GetChildrenCount(group, false);
+    if (figures.files > 1 && data->FileSizeKnown())
+        figures.copyBytes = (figures.files - 1) * data->FileSize();
+    return figures;
+}
+
+CopiesFigures ResultTree::AllFigures() const
+{
+    CopiesFigures all;
+    const wxTreeItemId root = m_tree->GetRootItem();
+    if (!root.IsOk())
+        return all;
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId group = m_tree->GetFirstChild(root, cookie); group.IsOk();
+         group = m_tree->GetNextChild(root, cookie)) {
+        const GroupFigures figures = FiguresOf(group);
+        if (figures.files < 2)
+            continue;
+        ++all.groups;
+        all.copyBytes += figures.copyBytes;
+    }
+    return all;
+}
+
 TreeSelection ResultTree::Selected() const
 {
     TreeSelection selection;

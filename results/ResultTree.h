@@ -10,6 +10,7 @@
 #include <wx/string.h>
 #include <wx/treebase.h>
 
+#include <cstdint>
 #include <map>
 #include <vector>
 
@@ -23,23 +24,47 @@ public:
     // A group node, labelled with the name of the file that made the group.
     MyTreeItemData(const wxString& label, int group) : m_label(label), m_group(group) {}
     // A file node, labelled with its full path.
-    MyTreeItemData(const RecordedFile& file, int group) : m_label(file.path), m_group(group), m_file(file), m_isFile(true) {}
+    MyTreeItemData(const RecordedFile& file, int group) : m_label(file.path), m_group(group), m_isFile(true), m_file(file) {}
 
     const wxString& GetLabel() const { return m_label; }
     int Group() const { return m_group; }
     bool IsFile() const { return m_isFile; }
     const RecordedFile& File() const { return m_file; }
 
+    // A group node: the size of each of its files, once the store has been
+    // asked (one number per group, not per file: the files have equal
+    // content).
+    bool FileSizeKnown() const { return m_fileSize != kUnknownSize; }
+    std::uint64_t FileSize() const { return m_fileSize; }
+    void SetFileSize(std::uint64_t size) { m_fileSize = size; }
+
 private:
+    static constexpr std::uint64_t kUnknownSize = UINT64_MAX;
+
+    // In this order the size takes the room the flag used to pad: a search
+    // can show a hundred thousand items, and each carries one of these.
     wxString m_label;
     int m_group;
-    RecordedFile m_file;
     bool m_isFile = false;
+    RecordedFile m_file;
+    std::uint64_t m_fileSize = kUnknownSize;
 };
 
 // The desktop's picture for the type of `fileName`, `side` pixels square;
 // not IsOk() when the desktop has none.
 wxBitmap FileTypePicture(const wxString& fileName, int side);
+
+// What keeping one file of a group would free: all its files but one.
+struct GroupFigures {
+    std::size_t files = 0;
+    std::uint64_t copyBytes = 0;
+};
+
+// The same summed over the groups that still hold copies (two files or more).
+struct CopiesFigures {
+    std::size_t groups = 0;
+    std::uint64_t copyBytes = 0;
+};
 
 struct TreeSelection {
     enum class Kind { Nothing, Group, File };
@@ -75,6 +100,19 @@ public:
     // The group node of a file node.
     wxTreeItemId GroupOf(const wxTreeItemId& file) const;
 
+    // The group number of a group node; 0 for any other node.
+    int GroupNumber(const wxTreeItemId& group) const;
+    // Whether the group node already knows the size of its files.
+    bool FileSizeKnown(const wxTreeItemId& group) const;
+    // Gives the group numbered `groupNumber`, if it has a node, the size of
+    // its files.
+    void SetFileSize(int groupNumber, std::uint64_t size);
+    // Counted from the file nodes the tree holds now, which are the files
+    // still on disk as far as the program knows: a removed file's node goes
+    // with it. A group whose size is not known counts no bytes.
+    GroupFigures FiguresOf(const wxTreeItemId& group) const;
+    CopiesFigures AllFigures() const;
+
     // Deletes file nodes of one group whose files are gone, and the group
     // when none is left. The selection is moved first, so that the toolkit
     // never passes it on by itself: a removed file's selection goes to its
@@ -85,6 +123,7 @@ private:
     int ImageFor(const wxString& fileName);
     void ForgetGroup(const wxTreeItemId& group);
     const MyTreeItemData* DataOf(const wxTreeItemId& item) const;
+    MyTreeItemData* DataOf(const wxTreeItemId& item);
 
     wxTreeCtrl* m_tree;
     int m_genericImage;

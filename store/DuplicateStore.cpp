@@ -194,6 +194,42 @@ bool DuplicateStore::FindDetails(const wxString& path, wxString& created, wxStri
     return true;
 }
 
+namespace {
+
+// SIZE is text of decimal digits; a row that holds anything else counts as
+// no bytes rather than as a huge number.
+std::uint64_t Bytes(const wxLongLong& stored)
+{
+    return stored < 0 ? 0 : static_cast<std::uint64_t>(stored.GetValue());
+}
+
+}  // namespace
+
+std::vector<std::pair<int, std::uint64_t>> DuplicateStore::GroupFileSizes()
+{
+    wxSQLite3Statement& query = Prepared(
+        m_groupSizes, "SELECT ID_COPY, max(CAST(SIZE AS INTEGER)) FROM fstat WHERE ID_COPY > 0 GROUP BY ID_COPY");
+    StatementUse use(query);
+    wxSQLite3ResultSet rows = query.ExecuteQuery();
+    std::vector<std::pair<int, std::uint64_t>> sizes;
+    while (rows.NextRow())
+        sizes.emplace_back(rows.GetInt(0), Bytes(rows.GetInt64(1)));
+    return sizes;
+}
+
+bool DuplicateStore::GroupFileSize(int group, std::uint64_t& size)
+{
+    wxSQLite3Statement& query =
+        Prepared(m_groupSize, "SELECT max(CAST(SIZE AS INTEGER)) FROM fstat WHERE ID_COPY = ?");
+    StatementUse use(query);
+    query.Bind(1, group);
+    wxSQLite3ResultSet row = query.ExecuteQuery();
+    if (!row.NextRow() || row.IsNull(0))
+        return false;
+    size = Bytes(row.GetInt64(0));
+    return true;
+}
+
 wxLongLong DuplicateStore::LastInsertId()
 {
     return m_database->GetLastRowId();

@@ -5,6 +5,10 @@
 #include <wx/string.h>
 #include <wx/wxsqlite3.h>
 
+#include <cstdint>
+#include <utility>
+#include <vector>
+
 class DuplicateStore {
 public:
     // The connection is not owned; it must outlive the store. The statements
@@ -43,6 +47,12 @@ public:
     wxString FindOtherMember(const wxString& path, int group);
     // The stored creation text and size text of a path; false without a row.
     bool FindDetails(const wxString& path, wxString& created, wxString& size);
+    // The size in bytes of the files of each group, by group number. The
+    // files of a group have equal content, so one size stands for all; the
+    // largest stored size is taken. Both travel on error.
+    std::vector<std::pair<int, std::uint64_t>> GroupFileSizes();
+    // The same for one group; false when it has no rows.
+    bool GroupFileSize(int group, std::uint64_t& size);
 
     // Row of the last successful insert on this connection.
     wxLongLong LastInsertId();
@@ -86,6 +96,8 @@ private:
     wxSQLite3Statement m_countGrouped;
     wxSQLite3Statement m_otherMember;
     wxSQLite3Statement m_details;
+    wxSQLite3Statement m_groupSizes;
+    wxSQLite3Statement m_groupSize;
     wxSQLite3Statement m_setHash;
     wxSQLite3Statement m_setGroupOfRow;
 };

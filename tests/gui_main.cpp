@@ -11,10 +11,13 @@
 
 namespace {
 
-// A fake application for .doc files, found the way the desktop finds any
-// application: a desktop file in the user's data folder. It writes the
-// arguments it gets, each ended by a NUL, to $SAMEFOLD_TEST_RECORD.
-std::string RegisterFakeApplication()
+// Fake applications, found the way the desktop finds any application: desktop
+// files in the user's data folder. One opens .doc files; it writes the
+// arguments it gets, each ended by a NUL, to $SAMEFOLD_TEST_RECORD. The other
+// opens .log files and runs only in a terminal, like a terminal editor
+// ($SAMEFOLD_TEST_EDITOR names it); the tests make the recorder their
+// terminal.
+std::string RegisterFakeApplications()
 {
     // Lower case only: the toolkit lower-cases the command it reads.
     const std::string home = "/tmp/samefold-xdg-" + std::to_string(getpid());
@@ -26,9 +29,17 @@ std::string RegisterFakeApplication()
     std::ofstream(home + "/applications/samefold-test-viewer.desktop")
         << "[Desktop Entry]\nType=Application\nName=Samefold test viewer\nExec=" << recorder
         << " %f\nMimeType=application/msword;\n";
+    const std::string editor = home + "/editor";
+    std::ofstream(editor) << "#!/bin/sh\nexit 0\n";
+    chmod(editor.c_str(), 0755);
+    std::ofstream(home + "/applications/samefold-test-editor.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Samefold test editor\nExec=" << editor
+        << " %f\nTerminal=true\nMimeType=text/x-log;\n"
+           "[Desktop Action other]\nName=Another\nExec=" << editor << " --other %f\nTerminal=false\n";
     std::ofstream(home + "/applications/mimeapps.list")
         << "[Default Applications]\napplication/msword=samefold-test-viewer.desktop\n";
     setenv("XDG_DATA_HOME", home.c_str(), 1);
+    setenv("SAMEFOLD_TEST_EDITOR", editor.c_str(), 1);
     setenv("SAMEFOLD_TEST_RECORD", (home + "/record").c_str(), 1);
     return home;
 }
@@ -38,7 +49,7 @@ std::string RegisterFakeApplication()
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
-    const std::string xdgHome = RegisterFakeApplication();
+    const std::string xdgHome = RegisterFakeApplications();
     const int result = RunWindowTests(argc, argv);
     std::error_code ignored;
     std::filesystem::remove_all(xdgHome, ignored);

@@ -3,16 +3,25 @@
 
 #include "platform/Removal.h"
 
+#include <wx/clipbrd.h>
 #include <wx/dirctrl.h>
 #include <wx/filefn.h>
+#include <wx/filename.h>
 #include <wx/generic/msgdlgg.h>
 #include <wx/modalhook.h>
+#include <wx/splitter.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
+#include <wx/tooltip.h>
 #include <wx/utils.h>
 
+#include <sys/stat.h>
+
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <random>
 #include <set>
 #include <sstream>
@@ -64,6 +73,86 @@ protected:
     }
 
     static bool Exists(const wxString& path) { return platform::Examine(path).exists; }
+
+    wxString Status(int field) const { return m_window->GetStatusBar()->GetStatusText(field); }
+
+    // What keeping one file of each group would free, worked out apart from
+    // the window: the groups and sizes the store recorded, counting only the
+    // files still on disk.
+    struct Freed {
+        std::size_t groups = 0;
+        std::uint64_t bytes = 0;
+    };
+    Freed FromStoreAndDisk() const
+    {
+        std::map<int, std::pair<std::size_t, std::uint64_t>> groups;
+        wxSQLite3ResultSet rows =
+            m_window->GetDatabase()->ExecuteQuery("SELECT ID_COPY, PATH, SIZE FROM fstat WHERE ID_COPY > 0");
+        while (rows.NextRow()) {
+            if (!Exists(rows.GetAsString(1)))
+                continue;
+            auto& group = groups[rows.GetInt(0)];
+            ++group.first;
+            group.second = std::stoull(rows.GetAsString(2).ToStdString());
+        }
+        Freed freed;
+        for (const auto& [number, group] : groups) {
+            if (group.first < 2)
+                continue;
+            ++freed.groups;
+            freed.bytes += (group.first - 1) * group.second;
+        }
+        return freed;
+    }
+
+    wxStaticText* NameLabel() const
+    {
+        wxWindowList& children = Find<wxWindow>(ID_DETAILS_PANEL)->GetChildren();
+        int seen = 0;
+        for (wxWindow* child : children)
+            if (auto* text = dynamic_cast<wxStaticText*>(child))
+                if (seen++ == 3)
+                    return text;
+        return nullptr;
+    }
+
+    // The arguments the recorder of the test main was last started with, each
+    // ended by a NUL; empty when it was not started in time.
+    static std::string Recorded(const wxString& record)
+    {
+        if (!PumpUntil([&] { return wxFileExists(record); }, 5000))
+            return std::string();
+        std::ifstream in(record.fn_str(), std::ios::binary);
+        std::stringstream content;
+        content << in.rdbuf();
+        return content.str();
+    }
+};
+
+// An environment variable set, or unset, for the scope: what programs started
+// meanwhile see.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const std::optional<std::string>& value) : m_name(name)
+    {
+        if (const char* old = getenv(name))
+            m_old = old;
+        if (value)
+            setenv(name, value->c_str(), 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedEnvironment()
+    {
+        if (m_old)
+            setenv(m_name, m_old->c_str(), 1);
+        else
+            unsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_old;
 };
 
 // A file that the program cannot remove even as root: immutable where the
@@ -147,9 +236,12 @@ TEST_F(FileActionsTest, DetailsShowWhatTheSearchRecorded)
     EXPECT_EQ("1234 bytes", DetailText(1));
     EXPECT_EQ("...", DetailText(2));
 
-    // A group changes nothing.
+    // A group shows its figures, from the sizes the store held when the
+    // search ended; the folder view stays, as a group lies in several folders.
     Tree()->SelectItem(GroupOf(paths[0]));
-    EXPECT_EQ(paths[1], DetailText(0));
+    EXPECT_EQ(Tree()->GetItemText(GroupOf(paths[0])), DetailText(0));
+    EXPECT_EQ("2 files, 12 bytes in copies", DetailText(1));
+    EXPECT_EQ("", DetailText(2));
     EXPECT_EQ(paths[1], Find<wxGenericDirCtrl>(ID_DIRCTRL)->GetPath());
 
     // No node at all: the path is empty and nothing is known.
@@ -408,7 +500,8 @@ TEST_F(FileActionsTest, ASecondDeleteAsksBeforeTakingTheLastCopy)
     EXPECT_FALSE(Exists(pair[0]));
     Pump(20);
     EXPECT_EQ(GroupOf(pair[1]), Tree()->GetSelection()) << "the group, not the other copy, is selected";
-    EXPECT_EQ("", DetailText(0)) << "the panel does not describe a file that is gone";
+    EXPECT_EQ(Tree()->GetItemText(GroupOf(pair[1])), DetailText(0)) << "the panel does not describe a file that is gone";
+    EXPECT_EQ("1 file, 0 bytes in copies", DetailText(1));
 
     wxTEST_DIALOG(Command(ID_TOOL_DELETE), ExpectMessage("Do you want delete all files in this group?",
                                                          "Are you shure?", wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION,
@@ -573,4 +666,209 @@ TEST_F(FileActionsTest, ARandomSessionRemovesOnlyWhatEachStepNamed)
     EXPECT_EQ(sentinelFiles, FilesBelow(sentinels.Path()));
     EXPECT_TRUE(unexpected.empty()) << unexpected.front();
     EXPECT_GT(removed, 20) << "a session that deletes little shows little";
+}
+
+// The second field of the status bar and a group's details say what keeping
+// one file of each group frees, and follow every deletion.
+TEST_F(FileActionsTest, FiguresCountWhatIsStillOnDisk)
+{
+    const auto big = Copies("big", {"b1.bin", "b2.bin", "b3.bin"}, std::string(600000, 'b'));
+    const auto small = Copies("small", {"s1.txt", "s2.txt", "s3.txt"}, std::string(1500, 's'));
+    m_volumes.File("alone/only.txt", std::string(5000, 'o'));
+    SearchAndWait(Report(2, 6));
+    const auto expect = [&](const std::string& figure, std::size_t groups, std::uint64_t bytes) {
+        EXPECT_EQ(figure, Status(1).ToStdString());
+        const Freed freed = FromStoreAndDisk();
+        EXPECT_EQ(groups, freed.groups) << figure;
+        EXPECT_EQ(bytes, freed.bytes) << figure;
+    };
+    expect("2 groups, 1.2 MB in copies", 2, 1203000);
+    EXPECT_TRUE(Status(0).StartsWith("Scanning: ")) << "the first field keeps the last scanned path";
+
+    Tree()->SelectItem(GroupOf(big[0]));
+    EXPECT_EQ(Tree()->GetItemText(GroupOf(big[0])), DetailText(0));
+    EXPECT_EQ("3 files, 1.2 MB in copies", DetailText(1));
+
+    // The selection goes to the group, whose figures follow.
+    Select(big[0]);
+    Command(ID_DELETE_FILE);
+    EXPECT_EQ(GroupOf(big[1]), Tree()->GetSelection());
+    EXPECT_EQ("2 files, 600.0 kB in copies", DetailText(1));
+    expect("2 groups, 603.0 kB in copies", 2, 603000);
+
+    // One copy removed by the command, one that someone else removed meanwhile.
+    ASSERT_TRUE(wxRemoveFile(small[2]));
+    Select(small[0]);
+    Command(ID_DELETE_COPIES);
+    expect("1 group, 600.0 kB in copies", 1, 600000);
+
+    Tree()->SelectItem(GroupOf(big[1]));
+    wxTEST_DIALOG(Command(ID_DELETE_FILE), ExpectMessage("Do you want delete all files in this group?",
+                                                         "Are you shure?", wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION,
+                                                         wxID_YES));
+    expect("0 groups, 0 bytes in copies", 0, 0);
+}
+
+// Stopped in the middle of the walk: the figure is that of what was found,
+// and a group selected while the search was held asks the store for its size.
+TEST_F(FileActionsTest, AStoppedSearchShowsWhatItFound)
+{
+    for (int i = 0; i < 3000; ++i)
+        m_volumes.File(wxString::Format("f%05d", i), std::to_string(i % 50));
+    Copies("sub", {"x", "y"}, std::string(100000, 'x'));
+    // Held once it has entered the root folder and grouped something there,
+    // let go a moment at a time: Stop then finishes the root folder, and
+    // the folder below is never entered.
+    StartSearchOfAllVolumes();
+    Command(ID_PAUSE_SEARCH);
+    Pump(200);
+    const wxTreeItemId root = Tree()->GetRootItem();
+    for (int step = 0; step < 100 && Tree()->GetChildrenCount(root, false) == 0; ++step) {
+        Command(ID_START_SEARCH);
+        Command(ID_PAUSE_SEARCH);
+        Pump(200);
+    }
+    wxTreeItemIdValue cookie;
+    const wxTreeItemId group = Tree()->GetFirstChild(root, cookie);
+    ASSERT_TRUE(group.IsOk()) << "no group while the search was held";
+    Tree()->SelectItem(group);
+    // The group is named after one of its files, "fNNNNN", which holds the
+    // text of NNNNN % 50.
+    long number = 0;
+    ASSERT_TRUE(Tree()->GetItemText(group).Mid(1).ToLong(&number));
+    const std::size_t files = Tree()->GetChildrenCount(group, false);
+    const std::size_t size = std::to_string(number % 50).size();
+    EXPECT_EQ(wxString::Format("%zu files, %zu bytes in copies", files, (files - 1) * size), DetailText(1));
+
+    Command(ID_STOP_SEARCH);
+    EXPECT_EQ(Report(50, 3000), AnswerResult().ToStdString());
+    // 10 contents of one byte and 40 of two, 60 files each.
+    EXPECT_EQ("50 groups, 5.3 kB in copies", Status(1));
+    const Freed freed = FromStoreAndDisk();
+    EXPECT_EQ(50u, freed.groups);
+    EXPECT_EQ(10u * 59 * 1 + 40u * 59 * 2, freed.bytes);
+}
+
+// A path far wider than the panel shows its start and the file's whole name,
+// refitted when the panel's width changes; the tooltip and Copy Path hold
+// the whole path.
+TEST_F(FileActionsTest, ALongPathShowsItsStartAndTheFilesName)
+{
+    wxString folders;
+    for (int i = 0; i < 8; ++i)
+        folders += wxString::Format("a rather long folder name number %d/", i);
+    const wxString name = "the file's own name.txt";
+    const wxString path = m_volumes.File(folders + name, "long way down");
+    m_volumes.File("near/" + name, "long way down");
+    SearchAndWait(Report(1, 2));
+    Select(path);
+
+    wxStaticText* label = NameLabel();
+    ASSERT_TRUE(label);
+    const wxString ellipsis = wxString::FromUTF8("\xE2\x80\xA6");
+    const auto shownFits = [&](const char* when) {
+        const wxString shown = DetailText(0);
+        const wxString start = shown.BeforeFirst(ellipsis[0]);
+        EXPECT_TRUE(shown.Contains(ellipsis)) << when << ": " << shown;
+        EXPECT_TRUE(shown.EndsWith("/" + name)) << when << ": " << shown;
+        EXPECT_GE(start.length(), 10u) << when << ": " << shown;
+        EXPECT_TRUE(path.StartsWith(start)) << when << ": " << shown;
+        EXPECT_LE(label->GetTextExtent(shown).x, label->GetClientSize().x) << when;
+        EXPECT_LE(label->GetRect().GetRight(), label->GetParent()->GetClientSize().x) << when;
+        return shown.length();
+    };
+    const std::size_t atStart = shownFits("at first");
+
+    // The user drags the sash between the panes.
+    auto* panes = Find<wxSplitterWindow>(ID_MAIN_SPLITTER);
+    panes->SetSashPosition(400);
+    Pump(100);
+    const std::size_t narrow = shownFits("narrower");
+    EXPECT_LT(narrow, atStart);
+    panes->SetSashPosition(700);
+    Pump(100);
+    EXPECT_GT(shownFits("wider"), atStart);
+
+    ASSERT_TRUE(label->GetToolTip());
+    EXPECT_EQ(path, label->GetToolTipText());
+    wxCommandEvent copy(wxEVT_MENU, wxID_COPY);
+    Find<wxWindow>(ID_DETAILS_PANEL)->GetEventHandler()->ProcessEvent(copy);
+    wxTextDataObject copied;
+    ASSERT_TRUE(wxTheClipboard->Open());
+    EXPECT_TRUE(wxTheClipboard->GetData(copied));
+    wxTheClipboard->Close();
+    EXPECT_EQ(path, copied.GetText());
+}
+
+// A type whose program runs only in a terminal (a terminal editor) is opened
+// in the user's terminal, with the path as one argument; with no terminal to
+// be had, a box says so.
+TEST_F(FileActionsTest, OpenStartsATerminalProgramInTheUsersTerminal)
+{
+    const auto files = Copies("t", {"we\"ird notes.log", "plain.log"}, "to edit");
+    SearchAndWait();
+    const wxString record = wxString(getenv("SAMEFOLD_TEST_RECORD"));
+    const std::string editor = getenv("SAMEFOLD_TEST_EDITOR");
+    const std::string recorder = wxFileName(record).GetPath().ToStdString() + "/recorder";
+    ASSERT_TRUE(wxFileExists(recorder)) << "the test main registers a terminal editor for .log";
+    Select(files[0]);
+    {
+        ScopedEnvironment terminal("TERMINAL", recorder);
+        wxRemoveFile(record);
+        Command(ID_OPEN_FILE);
+        EXPECT_EQ("-e" + std::string(1, '\0') + editor + '\0' + std::string(files[0].fn_str()) + '\0',
+                  Recorded(record));
+    }
+    {
+        ScopedEnvironment terminal("TERMINAL", std::nullopt);
+        TempDir empty;
+        ScopedEnvironment path("PATH", empty.Path().ToStdString());
+        wxTEST_DIALOG(Command(ID_OPEN_FILE),
+                      ExpectMessage(files[0] + " could not be opened.\n\nIts program, " + editor +
+                                        ", runs in a terminal, and no terminal program was found (the TERMINAL "
+                                        "environment variable, x-terminal-emulator or xterm).",
+                                    "Samefold", wxOK | wxICON_ERROR));
+    }
+}
+
+// A type no program of the toolkit's opens goes to the desktop's opener;
+// when that finds nothing, or the file is gone, a box names the file.
+TEST_F(FileActionsTest, OpenSaysSoWhenNothingCanOpenTheFile)
+{
+    const auto files = Copies("n", {"data one.sfnone", "data two.sfnone"}, "no type");
+    SearchAndWait();
+    const wxString record = wxString(getenv("SAMEFOLD_TEST_RECORD"));
+    const std::string recorder = wxFileName(record).GetPath().ToStdString() + "/recorder";
+    TempDir bin;
+    const wxString opener = bin.File("xdg-open", "");
+    ScopedEnvironment path("PATH", bin.Path().ToStdString() + ":" + getenv("PATH"));
+    const auto openerDoes = [&](const std::string& body) {
+        std::ofstream(opener.fn_str()) << "#!/bin/sh\n" << body << "\n";
+        chmod(opener.fn_str(), 0755);
+    };
+    Select(files[0]);
+
+    openerDoes("exec " + recorder + " \"$@\"");
+    wxRemoveFile(record);
+    Command(ID_OPEN_FILE);
+    EXPECT_EQ(std::string(files[0].fn_str()) + '\0', Recorded(record));
+    Pump(200);
+
+    // The desktop's opener says that no program can open it.
+    openerDoes("exit 3");
+    bool said = false;
+    wxTEST_DIALOG(Command(ID_OPEN_FILE); PumpUntil([&] { return said; }, 5000),
+                  ExpectDialog<wxMessageDialog>([&](wxMessageDialog* box) {
+                      said = true;
+                      EXPECT_EQ(files[0] + " could not be opened.\n\nNo program on this computer is set to open "
+                                           "files of this type.",
+                                box->GetMessage());
+                      EXPECT_EQ("Samefold", box->GetTitle());
+                  }, wxID_OK));
+    EXPECT_TRUE(said);
+
+    ASSERT_TRUE(wxRemoveFile(files[0]));
+    wxTEST_DIALOG(Command(ID_OPEN_FILE), ExpectMessage(files[0] + " could not be opened.\n\nThe file is no longer "
+                                                                  "there.",
+                                                       "Samefold", wxOK | wxICON_ERROR));
 }
