@@ -3,7 +3,7 @@
 #include "mainwindow/WindowsSamefold.h"
 
 #include "mainwindow/Pictures.h"
-#include "platform/Platform.h"
+#include "platform/Paths.h"
 #include "results/ResultTree.h"
 #include "results/SizeText.h"
 #include "store/DuplicateStore.h"

@@ -1,6 +1,6 @@
 #include "results/DesktopLaunch.h"
 
-#include "platform/Platform.h"
+#include "platform/OpenCommand.h"
 
 #include <wx/dir.h>
 #include <wx/ffile.h>
