@@ -61,7 +61,7 @@ void ResultTree::AddNewGroup(const wxString& fileName, int groupNumber, const Re
 {
     const int image = ImageFor(fileName);
     const wxTreeItemId group =
-        m_tree->AppendItem(m_tree->GetRootItem(), fileName, image, image, new MyTreeItemData(fileName, groupNumber));
+        m_tree->AppendItem(m_tree->GetRootItem(), fileName, image, image, new MyTreeItemData(groupNumber));
     m_groupItems[groupNumber] = group;
     m_tree->AppendItem(group, found.path, image, image, new MyTreeItemData(found, groupNumber));
     m_tree->AppendItem(group, other.path, image, image, new MyTreeItemData(other, groupNumber));

@@ -18,15 +18,15 @@ class wxTreeCtrl;
 
 // Item data of every group and file node. What the commands act on comes
 // from here, never from the node's text: a file node carries the file as the
-// search recorded it.
+// search recorded it (its path is the node's label), a group node its number.
+// The node's text is the toolkit's to keep; nothing here repeats it.
 class MyTreeItemData : public wxTreeItemData {
 public:
-    // A group node, labelled with the name of the file that made the group.
-    MyTreeItemData(const wxString& label, int group) : m_label(label), m_group(group) {}
-    // A file node, labelled with its full path.
-    MyTreeItemData(const RecordedFile& file, int group) : m_label(file.path), m_group(group), m_isFile(true), m_file(file) {}
+    // A group node.
+    explicit MyTreeItemData(int group) : m_group(group) {}
+    // A file node.
+    MyTreeItemData(const RecordedFile& file, int group) : m_group(group), m_isFile(true), m_file(file) {}
 
-    const wxString& GetLabel() const { return m_label; }
     int Group() const { return m_group; }
     bool IsFile() const { return m_isFile; }
     const RecordedFile& File() const { return m_file; }
@@ -43,7 +43,6 @@ private:
 
     // In this order the size takes the room the flag used to pad: a search
     // can show a hundred thousand items, and each carries one of these.
-    wxString m_label;
     int m_group;
     bool m_isFile = false;
     RecordedFile m_file;
