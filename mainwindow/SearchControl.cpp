@@ -66,6 +66,9 @@ wxString EarlyEndText(const SearchEnd& end)
     if (end.counts)
         text += "\n\n" + wxString::Format(_("Until then it found %d groups of copies, with %d files in them."),
                                           end.counts->groups, end.counts->groupedFiles);
+    if (end.unseen > 0)
+        text += "\n" + wxString::Format(_("%llu files or folders could not be read, the first: %s"),
+                                        static_cast<unsigned long long>(end.unseen), end.firstUnseen);
     return text;
 }
 
@@ -161,6 +164,9 @@ void WindowsSamefold::ShowSearchEnd(const SearchEnd& end)
     // window is idle before a box appears.
     if (m_closing || end.outcome == SearchEnd::Outcome::Abandoned)
         return;
+    m_unseen = end.unseen;
+    m_firstUnseen = end.firstUnseen;
+    ShowCopiesFigures();
     if (end.outcome == SearchEnd::Outcome::EndedEarly) {
         wxMessageDialog box(nullptr, EarlyEndText(end), "Samefold", wxOK | wxICON_ERROR);
         box.ShowModal();

@@ -405,8 +405,12 @@ void WindowsSamefold::SetSearchState(int state)
     }
     // A new search has emptied the tree: the last one's figures describe
     // nothing shown any more. (A paused search that goes on keeps its text.)
-    if (m_searchState == SEARCH_IDLE && state == SEARCH_RUNNING)
+    if (m_searchState == SEARCH_IDLE && state == SEARCH_RUNNING) {
         SetSearchStatus(wxString());
+        m_unseen = 0;
+        m_firstUnseen.clear();
+        m_statusBar->SetToolTip(wxString());
+    }
     m_searchState = state;
     m_toolBar->EnableTool(ID_TOOL_START, start);
     m_toolBar->EnableTool(ID_TOOL_PAUSE, pause);
@@ -439,8 +443,15 @@ void WindowsSamefold::ShowCopiesFigures()
     if (m_searchState != SEARCH_IDLE)
         return;
     const CopiesFigures figures = m_resultTree->AllFigures();
-    SetSearchStatus(wxString::Format(wxPLURAL("%s group, %s in copies", "%s groups, %s in copies", figures.groups),
-                                     CountText(figures.groups), SizeText(figures.copyBytes)));
+    wxString text = wxString::Format(wxPLURAL("%s group, %s in copies", "%s groups, %s in copies", figures.groups),
+                                     CountText(figures.groups), SizeText(figures.copyBytes));
+    // A search that could not look at everything is not taken for complete.
+    if (m_unseen > 0)
+        text += "; " + wxString::Format(wxPLURAL("%s file or folder could not be read",
+                                                 "%s files or folders could not be read", m_unseen),
+                                        CountText(m_unseen));
+    SetSearchStatus(text);
+    m_statusBar->SetToolTip(m_unseen > 0 ? m_firstUnseen : wxString());
 }
 
 void WindowsSamefold::OnSize(wxSizeEvent& event)

@@ -10,6 +10,7 @@
 #include <wx/frame.h>
 #include <wx/treectrl.h>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -155,6 +156,10 @@ private:
     NameKind m_shownKind = NameKind::Nothing;
     // As SetSearchState last set it.
     int m_searchState = SEARCH_IDLE;
+    // What the last search could not look at: how many files and folders,
+    // and the first of them in a sentence.
+    std::uint64_t m_unseen = 0;
+    wxString m_firstUnseen;
     bool m_databaseOpened = false;
     // Set once the window is closing: it lives on until the toolkit deletes
     // it when idle, and must show nothing more.

@@ -25,6 +25,9 @@ struct FileFacts {
     // Names the file has in its file system (hard links); 1 for most files.
     std::uint32_t links = 1;
     bool hasCreated = false;
+    // Mounted over its name (a bind mount of one file): the same file as at
+    // its own place, with nothing to tell the two apart.
+    bool mountRoot = false;
     // Birth time where the file system records it, else the status change
     // time; seconds since the epoch. Meaningless unless `hasCreated`.
     std::int64_t created = 0;

@@ -1,6 +1,7 @@
 #include "search/ContentClassifier.h"
 
 #include "platform/Md5.h"
+#include "platform/Paths.h"
 
 #include <wx/intl.h>
 #include <wx/log.h>
@@ -394,6 +395,14 @@ bool ContentClassifier::Halted() const
     return m_halt;
 }
 
+void ContentClassifier::Unreadable(const FoundFile& found)
+{
+    const wxString why =
+        wxString::Format(_("Cannot read the file \"%s\"."), platform::JoinPath(*found.directory, found.name));
+    wxLogWarning("%s", why);
+    m_counters.unseen.Add(why);
+}
+
 bool ContentClassifier::WithinCandidateBound(int& compared)
 {
     // Different contents share a key only by chance, since the quick hash is
@@ -479,7 +488,11 @@ void ContentClassifier::Classify(std::uint32_t folder, FoundFile& found, const s
     // has grown, since the walk must not be taken for empty.
     platform::OpenFile file;
     std::string ownHead;
-    if (!readHead && (Halted() || !OpenFound(found, file) || !ReadPrefix(file, size, ownHead)))
+    if (!readHead && !Halted() && !(OpenFound(found, file) && ReadPrefix(file, size, ownHead))) {
+        Unreadable(found);
+        return;
+    }
+    if (Halted())
         return;
     const std::string& head = readHead ? *readHead : ownHead;
     const Key key{size, QuickHash::Of(reinterpret_cast<const unsigned char*>(head.data()), head.size(), m_hashKey)};
@@ -495,8 +508,10 @@ void ContentClassifier::Classify(std::uint32_t folder, FoundFile& found, const s
         return;
     }
     // The rest of a larger file is read through a file of its own.
-    if (!file.IsOpen() && !OpenFound(found, file))
+    if (!file.IsOpen() && !OpenFound(found, file)) {
+        Unreadable(found);
         return;
+    }
     if (!split)
         ClassifyAgainstOne(*first, key, file, self, found);
     else

@@ -140,6 +140,8 @@ private:
     Comparison CompareWithKept(const std::string& kept, platform::OpenFile& file, bool wantHashes,
                                std::uint64_t& memberHash, std::uint64_t& newHash);
     bool Halted() const;
+    // Logs and counts a file whose bytes were needed and could not be read.
+    void Unreadable(const FoundFile& found);
     // Counts one more candidate compared with the file in hand; false once
     // there were too many.
     static bool WithinCandidateBound(int& compared);

@@ -4,6 +4,7 @@
 
 #include <wx/string.h>
 
+#include <cstdint>
 #include <optional>
 
 struct SearchCounts {
@@ -51,4 +52,8 @@ struct SearchEnd {
     // the search was abandoned.
     std::optional<SearchCounts> counts;
     wxString countFailure;
+    // Files and folders the search could not look at (so copies among them
+    // may be missing), and the first of them in a sentence for the user.
+    std::uint64_t unseen = 0;
+    wxString firstUnseen;
 };

@@ -48,7 +48,7 @@ SearchPipeline::SearchPipeline(Bridge* bridge, const wxArrayString& roots, wxSQL
       m_bridge(bridge),
       m_store(new DuplicateStore(database)),
       m_hasher(m_gate, m_counters),
-      m_walker(roots, m_keepGoing, m_halt, m_gate, m_queue),
+      m_walker(roots, m_keepGoing, m_halt, m_gate, m_queue, m_counters.unseen),
       m_classifier(m_gate, m_counters, m_hasher, m_queue, m_keepGoing, m_halt),
       m_mode(mode)
 {
@@ -188,6 +188,8 @@ SearchEnd SearchPipeline::Finish()
         std::lock_guard<std::mutex> lock(m_endMutex);
         end = m_end;
     }
+    end.unseen = m_counters.unseen.Count();
+    end.firstUnseen = m_counters.unseen.First();
     if (m_abandoned)
         end.outcome = SearchEnd::Outcome::Abandoned;
     else if (end.cause != SearchEnd::Cause::None)

@@ -17,10 +17,16 @@ wxString Shown(const wxString& directory)
 
 }  // namespace
 
-Walker::Walker(const wxArrayString& roots, const std::atomic<bool>& keepGoing,
-                         const std::atomic<bool>& halt, PauseGate& gate, WalkQueue& out)
-    : m_roots(roots), m_keepGoing(keepGoing), m_halt(halt), m_gate(gate), m_out(out)
+Walker::Walker(const wxArrayString& roots, const std::atomic<bool>& keepGoing, const std::atomic<bool>& halt,
+               PauseGate& gate, WalkQueue& out, UnseenFiles& unseen)
+    : m_roots(roots), m_keepGoing(keepGoing), m_halt(halt), m_gate(gate), m_unseen(unseen), m_out(out)
 {
+}
+
+void Walker::Unseen(const wxString& why)
+{
+    wxLogWarning("%s", why);
+    m_unseen.Add(why);
 }
 
 void Walker::Run()
@@ -45,7 +51,7 @@ void Walker::ScanRoot(const wxString& root)
     const Directory top{platform::PathBytes(root), std::make_shared<const wxString>(root)};
     std::uint64_t device = 0;
     if (!platform::DirectoryDevice(top.bytes, device)) {
-        wxLogWarning(_("Cannot read the folder \"%s\"."), Shown(root));
+        Unseen(wxString::Format(_("Cannot read the folder \"%s\"."), Shown(root)));
         return;
     }
 
@@ -87,7 +93,7 @@ bool Walker::ListAndHandleFiles(const Directory& directory, std::uint64_t device
     while (!listed && platform::LastFailureWasNoRoom() && m_out.WaitForAFolderToClose())
         listed = platform::ListDirectory(directory.bytes, device, listing);
     if (!listed) {
-        wxLogWarning(_("Cannot read the folder \"%s\"."), Shown(*directory.text));
+        Unseen(wxString::Format(_("Cannot read the folder \"%s\"."), Shown(*directory.text)));
         return false;
     }
     const bool folderKnown = listing.id.inode != 0;
@@ -129,10 +135,13 @@ void Walker::HandleFile(const Directory& directory, const platform::DirListing& 
                              platform::DirEntry& entry, const platform::FileFacts* examined)
 {
     if (!examined) {
-        wxLogWarning(_("Cannot open the file \"%s\"."), platform::JoinPath(*directory.text, entry.text));
+        Unseen(wxString::Format(_("Cannot open the file \"%s\"."), platform::JoinPath(*directory.text, entry.text)));
         return;
     }
     const platform::FileFacts& facts = *examined;
+    // A file mounted over this name is found at its own place, if at all.
+    if (facts.mountRoot)
+        return;
     if ((facts.links > 1 || !folderKnown) && !m_seen.insert(facts.id).second)
         return;
 

@@ -6,6 +6,7 @@
 #include "platform/Files.h"
 #include "platform/Listing.h"
 #include "search/PauseGate.h"
+#include "search/SearchCounters.h"
 #include "search/WalkQueue.h"
 
 #include <wx/arrstr.h>
@@ -23,7 +24,7 @@ public:
     // `keepGoing` is read on entering each directory; `halt` at every file.
     // None of the references is owned.
     Walker(const wxArrayString& roots, const std::atomic<bool>& keepGoing, const std::atomic<bool>& halt,
-                PauseGate& gate, WalkQueue& out);
+           PauseGate& gate, WalkQueue& out, UnseenFiles& unseen);
 
     // Walker thread: walks every root, then finishes the queue.
     void Run();
@@ -40,11 +41,14 @@ private:
     void HandleFile(const Directory& directory, const platform::DirListing& listing, bool folderKnown,
                     platform::DirEntry& entry, const platform::FileFacts* examined);
     bool Halted() const { return m_halt; }
+    // Logs and counts a file or folder the search could not look at.
+    void Unseen(const wxString& why);
 
     wxArrayString m_roots;
     const std::atomic<bool>& m_keepGoing;
     const std::atomic<bool>& m_halt;
     PauseGate& m_gate;
+    UnseenFiles& m_unseen;
     WalkQueue& m_out;
     platform::FileExaminer m_examiner;
     std::uint64_t m_nextSequence = 0;

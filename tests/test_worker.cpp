@@ -367,7 +367,10 @@ TEST(WorkerAccess, UnreadableFilesAndFoldersAreSkippedAndNeverGrouped)
             const bool noLocked = std::none_of(outcome.rows.begin(), outcome.rows.end(), [](const std::string& r) {
                 return r.find("locked") != std::string::npos || r.find("inside") != std::string::npos;
             });
-            return outcome.end.counts == Counts(1, 2) && outcome.rows.size() == 2 && noLocked;
+            // The two files and the folder it could not look at are counted
+            // for its end, which names the first.
+            return outcome.end.counts == Counts(1, 2) && outcome.rows.size() == 2 && noLocked &&
+                   outcome.end.unseen == 3 && outcome.end.firstUnseen.StartsWith("Cannot ");
         }));
     }
 }
@@ -532,6 +535,7 @@ TEST_P(WorkerTest, AFileBindMountedOverAnotherIsNotItsOwnCopy)
     umount2(over.fn_str(), MNT_DETACH);
     EXPECT_EQ(1u, outcome.rows.size());
     EXPECT_EQ(Counts(0, 0), outcome.end.counts);
+    EXPECT_EQ(0u, outcome.end.unseen) << "left out on purpose, not missed";
 }
 
 // A process that may open few files: the search holds fewer folders open at

@@ -71,16 +71,12 @@ bool MayRead(int dirFd, const char* name, const struct statx& stx)
 // The verdict of ExamineIn on what statx said of `name`.
 bool Examined(int dirFd, const char* name, const struct statx& stx, FileFacts& facts)
 {
-    // A file mounted over a name (a bind mount of one file) is the same file
-    // as at its own place, with nothing to tell the two apart: it is no
-    // file of this folder's.
-    const bool mountRoot = (stx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) &&
-                           (stx.stx_attributes & STATX_ATTR_MOUNT_ROOT);
-    if (!S_ISREG(stx.stx_mode) || mountRoot || !MayRead(dirFd, name, stx)) {
-        errno = S_ISREG(stx.stx_mode) && !mountRoot ? EACCES : EINVAL;
+    if (!S_ISREG(stx.stx_mode) || !MayRead(dirFd, name, stx)) {
+        errno = S_ISREG(stx.stx_mode) ? EACCES : EINVAL;
         return false;
     }
     FillFacts(stx, facts);
+    facts.mountRoot = (stx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (stx.stx_attributes & STATX_ATTR_MOUNT_ROOT);
     return true;
 }
 
