@@ -5,8 +5,9 @@
 namespace platform {
 
 // Runs `function` on the calling thread when that thread ends, after
-// everything else that runs on it, the toolkit's thread code included.
-// One function per thread.
+// everything else that runs on it, the toolkit's thread code and its freeing
+// of its per-thread values included. One function per thread; for threads
+// the program starts (the main thread ends with the process).
 void RunAtThreadEnd(std::function<void()> function);
 
 // Lowers the priority of the calling thread a little, so that a search that

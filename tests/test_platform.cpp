@@ -5,23 +5,29 @@
 #include "platform/Listing.h"
 #include "platform/Locations.h"
 #include "platform/OpenCommand.h"
+#include "platform/Threads.h"
 #include "platform/TimeText.h"
 #include "platform/Volumes.h"
 
 #include <gtest/gtest.h>
 #include <wx/init.h>
 
+#include <pthread.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -137,6 +143,60 @@ TEST(Files, TheRootFolderIsListedFromTheEmptyPath)
     EXPECT_TRUE(sawEtc);
     for (const platform::DirEntry& dir : listing.dirs)
         EXPECT_NE("proc", dir.text) << "another file system below / is not entered";
+}
+
+// ---------------------------------------------------------------------------
+// The end of a thread: the search's "thread gone" signal must come after the
+// thread's own clean-up, or a waiter that then ends the process finds the
+// toolkit's per-thread values still held.
+
+namespace {
+
+std::mutex g_endMutex;
+std::vector<std::string> g_endOrder;
+
+void NoteEnd(const std::string& what)
+{
+    const std::lock_guard<std::mutex> lock(g_endMutex);
+    g_endOrder.push_back(what);
+}
+
+void KeyDestructor(void* value)
+{
+    NoteEnd(static_cast<const char*>(value));
+}
+
+struct LocalObject {
+    ~LocalObject() { NoteEnd("thread-local object"); }
+};
+
+}  // namespace
+
+TEST(Threads, TheEndFunctionRunsAfterThreadLocalsAndEveryThreadKey)
+{
+    // One key made before the end function's own, one after, as a library
+    // may make them at any time.
+    g_endOrder.clear();
+    pthread_key_t early, late;
+    bool lateMade = false;
+    ASSERT_EQ(0, pthread_key_create(&early, KeyDestructor));
+    std::thread([&] {
+        thread_local LocalObject local;
+        (void)local;
+        pthread_setspecific(early, const_cast<char*>("early key"));
+        platform::RunAtThreadEnd([] { NoteEnd("end"); });
+        lateMade = pthread_key_create(&late, KeyDestructor) == 0;
+        if (lateMade)
+            pthread_setspecific(late, const_cast<char*>("late key"));
+    }).join();
+    pthread_key_delete(early);
+    if (lateMade)
+        pthread_key_delete(late);
+
+    const std::lock_guard<std::mutex> lock(g_endMutex);
+    ASSERT_EQ(4u, g_endOrder.size());
+    EXPECT_EQ("end", g_endOrder.back());
+    EXPECT_EQ(1, std::count(g_endOrder.begin(), g_endOrder.end(), "end"));
 }
 
 // ---------------------------------------------------------------------------
