@@ -41,6 +41,7 @@ fi
 root=$2 windows=$3
 demo=/home/demo
 pids=()  # every process started in the background, by id
+wineserver=
 # Ends a process this script started and everything below it, leaves first;
 # an id counts only while it still names a child of this shell.
 end_tree() {  # pid
@@ -53,6 +54,12 @@ end_tree() {  # pid
 }
 cleanup() {
   local status=$? pid
+  # Wine's processes are not children of this shell: the prefix's own
+  # server, which the script started, ends them.
+  if [[ -n "$wineserver" ]] && kill -0 "$wineserver" 2>/dev/null; then
+    inside wineserver --kill 2>/dev/null || true
+    wait_end "$wineserver" 10 || true
+  fi
   for pid in "${pids[@]}"; do end_tree "$pid"; done
   umount -R -l "$root" 2>/dev/null || true
   exit $status
@@ -164,14 +171,14 @@ shot() {  # window picture
   cp "$root/tmp/shot.png" "$2"
   echo "screenshots: $2 ($(identify -format %wx%h "$2"))"
 }
-# Waits up to `seconds` for a recorded process to end.
+# Waits up to `seconds` for a recorded process to end; false if it did not.
 wait_end() {  # pid seconds
   local tenths
   for ((tenths = $2 * 10; tenths > 0; tenths--)); do
     kill -0 "$1" 2>/dev/null || return 0
     sleep 0.1
   done
-  fail "process $1 did not end"
+  return 1
 }
 
 # A display of the script's own, its socket in the root's /tmp. Keys go to
@@ -182,7 +189,8 @@ read -r -t 20 -u "$fd" display || { show_logs; fail "Xvfb did not start"; }
 export DISPLAY=:$display
 
 # Starts a search from the window: the Start tool, then in the volume dialog
-# only the demo volume (the last line) checked, then the dialog's Start.
+# only the demo volume (the last line, which `last_line_key` selects)
+# checked, then the dialog's Start.
 search_demo_volume() {  # window dialog-name
   inside xdotool mousemove --window "$1" "$tool_x" "$tool_y" click 1
   local dialog
@@ -192,7 +200,7 @@ search_demo_volume() {  # window dialog-name
   # and leaves every check mark as it is.
   inside xdotool mousemove --window "$dialog" 150 "$list_empty_y" click 1
   sleep 0.3
-  inside xdotool key End space
+  inside xdotool key "$last_line_key" space
   sleep 0.3
   "$press_start" "$dialog"
   gone "$2"
@@ -217,7 +225,7 @@ samefold=${pids[-1]}
 win=$(window '^Samefold$')
 sleep 2
 shot "$win" docs/main-window.png
-tool_x=42 tool_y=55 list_empty_y=180 first_line_y=117
+tool_x=42 tool_y=55 list_empty_y=180 first_line_y=117 last_line_key=End
 press_start_gtk() {  # dialog
   # From the list: Select All, Deselect All, Start.
   inside xdotool key Tab Tab Tab space
@@ -227,14 +235,18 @@ search_demo_volume "$win" '^Select Disks$'
 answer_and_select "$win"
 shot "$win" docs/search-results.png
 inside xdotool mousemove --window "$win" 300 300 key --clearmodifiers alt+F4
-wait_end "$samefold" 20
+wait_end "$samefold" 20 || fail "the program did not end on Alt+F4"
 
 ((windows)) || exit 0
 
 # --- Windows under Wine: a fresh prefix served by a wineserver of the
-# script's own, so that every Wine process belongs to it.
+# script's own, so that every Wine process belongs to it. Its drives are
+# laid out before Wine first looks: C: and the demo home as D:, and no Z:
+# (Wine maps the root as Z: only when it makes dosdevices/ itself).
 prefix=$root$demo/.wine
-mkdir "$prefix"
+mkdir -p "$prefix/dosdevices" "$prefix/drive_c"
+ln -s ../drive_c "$prefix/dosdevices/c:"
+ln -s "$demo" "$prefix/dosdevices/d:"
 start_inside "$logs/wineserver" wineserver --foreground --persistent
 wineserver=${pids[-1]}
 for _ in $(seq 100); do
@@ -242,13 +254,14 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 inside wineboot --init >"$logs/wineboot" 2>&1 || { show_logs; fail "wineboot failed"; }
-rm "$prefix/dosdevices/z:"
-ln -s "$demo" "$prefix/dosdevices/d:"
+[[ ! -e "$prefix/dosdevices/z:" ]] || fail "Wine mapped the root as Z:"
 cp -r build-windows/Samefold "$prefix/drive_c/Samefold"
 start_inside "$logs/samefold.exe" wine 'C:\Samefold\samefold.exe'
 win=$(window '^Samefold$')
 sleep 3
-tool_x=33 tool_y=45 list_empty_y=150 first_line_y=92
+# Wine's list box ignores End here, but selects the line that starts with a
+# typed character: "2: (D:), Hard Disk".
+tool_x=33 tool_y=45 list_empty_y=150 first_line_y=92 last_line_key=2
 press_start_wine() {  # dialog
   eval "$(inside xdotool getwindowgeometry --shell "$1")"
   # The Start button sits left of the middle of the dialog's button row.
@@ -262,4 +275,4 @@ inside xdotool mousemove --window "$win" 300 300 key --clearmodifiers alt+F4
 gone '^Samefold$'
 # The server ends the prefix's remaining processes (its services) with it.
 inside wineserver --kill
-wait_end "$wineserver" 20
+wait_end "$wineserver" 20 || fail "the wineserver did not end"
