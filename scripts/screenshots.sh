@@ -13,8 +13,10 @@
 # volume, with the home folder /home/demo (Documents, Music and Photos, some
 # files copied among them). Xvfb, the program, xdotool and import all run
 # chrooted there. Under Wine, a fresh prefix in that home maps it as drive
-# D:, and the prefix's Z: (the root) is removed. The script ends only the
-# processes it started, by the ids it recorded.
+# D: and has no Z: (the root). It builds what it shows first: build/ and,
+# for Wine, build-windows/ (scripts/build-windows.sh, whose libraries are
+# cached). The script ends only the processes it started, by the ids it
+# recorded.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
