@@ -3,17 +3,24 @@
 # warm cache, and prints each run's figures and the medians:
 #   bench/compare.sh BENCH TREE [RUNS] [OTHER...]
 # OTHER defaults to "jdupes -r -q". Each run line: wall user system peak_kb.
+# The other finder runs in a temporary folder of its own, removed at the end:
+# some write files where they run (rdfind writes results.txt).
 set -eu
-bench=$1 tree=$2 runs=${3:-3}
+bench=$1 tree=$(cd "$2" && pwd) runs=${3:-3}
 shift 2; [ $# -gt 0 ] && shift
 [ $# -gt 0 ] || set -- jdupes -r -q
+case $1 in */*) other=$(cd "$(dirname "$1")" && pwd)/$(basename "$1"); shift; set -- "$other" "$@" ;; esac
 find "$tree" -type f -exec cat {} + > /dev/null
-log=$(mktemp)
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+trap 'exit 130' INT TERM
+mkdir "$scratch/other"
+log=$scratch/log
 i=0
 while [ $i -lt "$runs" ]; do
     /usr/bin/time -f "ours %e %U %S %M" "$bench" "$tree" > "$log.out" 2>> "$log"
     tail -n 1 "$log.out" >> "$log.lines"
-    /usr/bin/time -f "other %e %U %S %M" "$@" "$tree" > /dev/null 2>> "$log"
+    (cd "$scratch/other" && /usr/bin/time -f "other %e %U %S %M" "$@" "$tree" > /dev/null 2>> "$log")
     i=$((i + 1))
 done
 cat "$log"
@@ -30,4 +37,3 @@ awk '
         for (k in wall) printf "median %s wall=%s cpu=%s peak_kb=%s\n", k, median(wall[k]), median(cpu[k]), median(mem[k])
         printf "ratio=%.2f\n", median(wall["ours"]) / median(wall["other"])
     }' "$log"
-rm -f "$log" "$log.out" "$log.lines"

@@ -25,18 +25,25 @@ work=$(mktemp -d /tmp/samefold-package-test.XXXXXX)
 shots=${SAMEFOLD_SHOTS:-$work/shots}
 mkdir -p "$shots"
 xvfb_pid=
-runs=()
+runs=()  # the ids of the background runs that `start` made
+# Ends a process this script started and everything below it, leaves first.
+# An id is used only while it still names a child of this shell: once a run
+# has ended, its id may belong to some other process.
+end_tree() {  # pid
+  [[ -n "$1" && $(ps -o ppid= -p "$1" 2>/dev/null | tr -d ' ') == "$$" ]] || return 0
+  local tree=("$1") i child
+  for ((i = 0; i < ${#tree[@]}; i++)); do
+    for child in $(pgrep -P "${tree[i]}"); do tree+=("$child"); done
+  done
+  for ((i = ${#tree[@]} - 1; i >= 0; i--)); do kill "${tree[i]}" 2>/dev/null || true; done
+}
 cleanup() {
   local status=$?
-  # A copy left running after a failure: end it by its process id (each run
-  # is a subshell, whose child is runuser, whose child is the program).
-  for run in "${runs[@]}"; do
-    for child in $(pgrep -P "$run"); do
-      pkill -P "$child" 2>/dev/null || true
-      kill "$child" 2>/dev/null || true
-    done
-  done
-  [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true
+  # A copy left running after a failure: each run is a subshell, whose child
+  # is runuser, whose child is the program.
+  local run
+  for run in "${runs[@]}"; do end_tree "$run"; done
+  end_tree "$xvfb_pid"
   chmod -R u+w "$work" 2>/dev/null || true
   [[ -z "${SAMEFOLD_SHOTS:-}" ]] && rm -rf "$work"
   exit $status
@@ -180,12 +187,12 @@ width=$(identify -format %w "$shots/installed.png")
 [[ $width == $(identify -format %w "$shots/without-pictures.png") ]] || fail "the two windows differ in size"
 # The top 100 rows hold the menu bar and the toolbar only; the panes below
 # start further down.
-runs=$(convert "$shots/installed.png" "$shots/without-pictures.png" -crop "${width}x100+0+0" +repage \
+drawn=$(convert "$shots/installed.png" "$shots/without-pictures.png" -crop "${width}x100+0+0" +repage \
   -compose difference -composite -colorspace gray -threshold 8% -scale "${width}x1!" -threshold 0 \
   -depth 8 txt:- |
-  awk -F'[,:]' 'NR > 1 { on = ($0 ~ /#FFFFFF|gray\(255\)/); if (on && (!last || $1 > last + 3)) runs++; if (on) last = $1 }
-                END { print runs + 0 }')
-[[ "$runs" == 7 ]] || fail "$runs of the 7 tool pictures show (screenshots in $shots)"
+  awk -F'[,:]' 'NR > 1 { on = ($0 ~ /#FFFFFF|gray\(255\)/); if (on && (!last || $1 > last + 3)) drawn++; if (on) last = $1 }
+                END { print drawn + 0 }')
+[[ "$drawn" == 7 ]] || fail "$drawn of the 7 tool pictures show (screenshots in $shots)"
 pass "all 7 tool pictures are drawn"
 
 echo "package test passed"
