@@ -81,10 +81,11 @@ TEST_P(WorkerTreeTest, Search)
     }
 
     // Every file the status line names is recorded, and only those.
+    const std::string scan = ScanLine(wxString());
     std::vector<std::string> scanned, recorded;
     for (const std::string& call : outcome.calls)
-        if (call.rfind("scan ", 0) == 0)
-            scanned.push_back(call.substr(5));
+        if (call.rfind(scan, 0) == 0)
+            scanned.push_back(call.substr(scan.size()));
     for (const Filed& row : found)
         recorded.push_back(row.first);
     std::sort(scanned.begin(), scanned.end());
