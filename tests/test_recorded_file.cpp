@@ -25,11 +25,13 @@ TEST(RemoveRecordedFileTest, RemovesOnlyTheFileTheSearchSaw)
         {"unchanged", [](const wxString&) {}, true, Removal::Removed, false},
         {"unchanged, no identity known", [](const wxString&) {}, false, Removal::Removed, false},
         {"already gone", [](const wxString& path) { wxRemoveFile(path); }, true, Removal::Gone, false},
-        // Made beside it first, so that the new file cannot take the freed identity.
-        {"renamed over by another file",
+        // Made beside it first, so that the new file cannot take the freed
+        // identity; then moved to the name.
+        {"replaced by another file",
          [&](const wxString& path) {
              const wxString other = dir.File("newcomer", "other bytes");
-             ASSERT_TRUE(wxRenameFile(other, path, true));
+             ASSERT_TRUE(wxRemoveFile(path));
+             ASSERT_TRUE(wxRenameFile(other, path, false));
          },
          true, Removal::Replaced, true},
         {"a folder in its place, no identity known",

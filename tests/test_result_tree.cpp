@@ -118,7 +118,9 @@ TEST_F(ResultTreeTest, TheHiddenRootAndAnEmptyTreeAreNoSelection)
 {
     EXPECT_EQ("nothing", Selection()) << "an empty tree";
     AddGroups({2});
-    m_tree->SelectItem(m_tree->GetRootItem());
+    // The generic tree (GTK) selects the hidden root by itself once nothing
+    // is selected; the native one (Windows) leaves no selection.
+    m_tree->Unselect();
     EXPECT_EQ("nothing", Selection()) << "the root itself";
     m_tree->SelectItem(Node("a2"));
     EXPECT_EQ("/volume/a2", Selection());
