@@ -1,5 +1,6 @@
 #include "SearchTestSupport.h"
 
+#include "platform/Paths.h"
 #include "store/DuplicateStore.h"
 
 #include <wx/dir.h>
@@ -13,20 +14,12 @@
 
 namespace {
 
-// A path in the file system's own form: the exact bytes on Linux, UTF-16 on
-// Windows. fn_str() gives a buffer of bytes on the one and the wide text
-// itself on the other; each overload takes one of them.
-[[maybe_unused]] const char* Raw(const wxScopedCharBuffer& bytes)
-{
-    return bytes.data();
-}
-[[maybe_unused]] const wchar_t* Raw(const wchar_t* wide)
-{
-    return wide;
-}
+// A path in the file system's own form. Test paths are text: UTF-8 bytes
+// on Linux, as the program reads names, whatever the locale; UTF-16 on
+// Windows.
 std::filesystem::path FsPath(const wxString& path)
 {
-    return std::filesystem::path(Raw(path.fn_str()));
+    return std::filesystem::u8path(path.utf8_str().data());
 }
 
 // `relative` is written with "/" by the tests; on Windows the program's
@@ -56,6 +49,11 @@ TempDir::~TempDir()
     std::filesystem::remove_all(FsPath(m_path), ignored);
 }
 
+wxString TempDir::PathOf(const wxString& relative) const
+{
+    return Below(m_path, relative);
+}
+
 wxString TempDir::Dir(const wxString& relative) const
 {
     const wxString path = Below(m_path, relative);
@@ -74,17 +72,50 @@ wxString TempDir::File(const wxString& relative, const std::string& content) con
     return path;
 }
 
+bool TempDir::HardLink(const wxString& existing, const wxString& relative) const
+{
+    const wxString path = Below(m_path, relative);
+    std::error_code error;
+    std::filesystem::create_directories(FsPath(wxPathOnly(path)), error);
+    std::filesystem::create_hard_link(FsPath(Below(m_path, existing)), FsPath(path), error);
+    return !error;
+}
+
+std::string ScanLine(const wxString& fullPath)
+{
+    return std::string("scan ") + fullPath.utf8_str().data();
+}
+
+std::string NewGroupLine(int group, const wxString& path, const wxString& other)
+{
+    return wxString::Format("new %d %s other=%s", group, path, other).utf8_str().data();
+}
+
+std::string AddLine(int group, const wxString& path)
+{
+    return wxString::Format("add %d %s", group, path).utf8_str().data();
+}
+
+void PrintTo(const StoreRow& row, std::ostream* out)
+{
+    *out << "{" << row.path.utf8_str().data() << ", group " << row.group << ", hash \"" << row.hash << "\"}";
+}
+
 void RecordingBridge::AddNewGroup(wxString directory, wxString fileName, int groupNumber)
 {
-    const wxString other = worker ? worker->FindOtherMember(directory + "/" + fileName, groupNumber) : wxString();
+    // Joined as the window joins them, so the other member is asked for by
+    // the path the store holds.
+    const wxString path = platform::JoinPath(directory, fileName);
+    const wxString other = worker ? worker->FindOtherMember(path, groupNumber) : wxString();
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_calls.push_back(wxString::Format("new %d %s/%s other=%s", groupNumber, directory, fileName, other).ToStdString());
+    m_calls.push_back(NewGroupLine(groupNumber, path, other));
 }
 
 void RecordingBridge::AddToGroup(wxString directory, wxString fileName, int groupNumber)
 {
+    const wxString path = platform::JoinPath(directory, fileName);
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_calls.push_back(wxString::Format("add %d %s/%s", groupNumber, directory, fileName).ToStdString());
+    m_calls.push_back(AddLine(groupNumber, path));
 }
 
 void RecordingBridge::ShowScanning(wxString fullPath)
@@ -92,13 +123,13 @@ void RecordingBridge::ShowScanning(wxString fullPath)
     if (onScanning)
         onScanning(fullPath);
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_calls.push_back(("scan " + fullPath).ToStdString());
+    m_calls.push_back(ScanLine(fullPath));
 }
 
 void RecordingBridge::SearchFinished()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_calls.push_back("finished");
+    m_calls.push_back(FinishedLine());
 }
 
 std::vector<std::string> RecordingBridge::Calls() const
@@ -121,12 +152,12 @@ ScratchDatabase::~ScratchDatabase()
     wxRemoveFile(m_path);
 }
 
-std::vector<std::string> ScratchDatabase::Rows()
+std::vector<StoreRow> ScratchDatabase::Rows()
 {
-    std::vector<std::string> rows;
+    std::vector<StoreRow> rows;
     wxSQLite3ResultSet row = m_database.ExecuteQuery("SELECT PATH, ID_COPY, HASH FROM fstat ORDER BY ID");
     while (row.NextRow())
-        rows.push_back(wxString::Format("%s %d %s", row.GetAsString(0), row.GetInt(1), row.GetAsString(2)).ToStdString());
+        rows.push_back(StoreRow{row.GetAsString(0), row.GetInt(1), row.GetAsString(2).ToStdString()});
     return rows;
 }
 

@@ -24,13 +24,28 @@ public:
     TempDir();
     ~TempDir();
     const wxString& Path() const { return m_path; }
+    // Where `relative` is, made or not, with the program's separator.
+    wxString PathOf(const wxString& relative) const;
     // Creates the file (and its folders) with `content`; returns its path.
     wxString File(const wxString& relative, const std::string& content) const;
     wxString Dir(const wxString& relative) const;
+    // Gives the file at `existing` the second name `relative` (folders
+    // made); false when the system would not.
+    bool HardLink(const wxString& existing, const wxString& relative) const;
 
 private:
     wxString m_path;
 };
+
+// The lines RecordingBridge records, in UTF-8, paths as the window would
+// make them from what the worker tells it.
+std::string ScanLine(const wxString& fullPath);
+std::string NewGroupLine(int group, const wxString& path, const wxString& other);
+std::string AddLine(int group, const wxString& path);
+inline const char* FinishedLine()
+{
+    return "finished";
+}
 
 // Records every Bridge call as a line of text, in order.
 class RecordingBridge : public Bridge {
@@ -49,11 +64,23 @@ private:
     std::vector<std::string> m_calls;
 };
 
+// One row of the store's table, as a search left it.
+struct StoreRow {
+    wxString path;
+    // ID_COPY: the group's number, 0 for a file in no group.
+    int group = 0;
+    // The digest text; empty when the search had no need to read the file.
+    std::string hash;
+};
+
+// For the test framework's messages: the path in UTF-8.
+void PrintTo(const StoreRow& row, std::ostream* out);
+
 struct SearchOutcome {
     std::vector<std::string> calls;
     SearchEnd end;
-    // PATH, ID_COPY and HASH of every row, in ID order.
-    std::vector<std::string> rows;
+    // Every row, in ID order.
+    std::vector<StoreRow> rows;
     std::uint64_t bytesRead = 0;
     std::uint64_t md5Bytes = 0;
 };
@@ -70,6 +97,10 @@ inline void PrintTo(const SearchCounts& counts, std::ostream* out)
     *out << counts.groups << " groups of " << counts.groupedFiles << " files";
 }
 
+// What a test keeps open while a search or a check runs (a handle held the
+// way another program holds it, a bound socket); closed when it goes.
+using HeldOpen = std::vector<std::shared_ptr<void>>;
+
 // A scratch database made the way the program makes it.
 class ScratchDatabase {
 public:
@@ -77,7 +108,8 @@ public:
     explicit ScratchDatabase(const wxString& folder = wxString());
     ~ScratchDatabase();
     wxSQLite3Database& Get() { return m_database; }
-    std::vector<std::string> Rows();
+    // Every row, in ID order.
+    std::vector<StoreRow> Rows();
 
 private:
     wxString m_path;

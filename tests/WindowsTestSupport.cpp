@@ -94,3 +94,37 @@ ExclusiveHandle::~ExclusiveHandle()
     if (m_handle != INVALID_HANDLE_VALUE)
         CloseHandle(m_handle);
 }
+
+ReadLock::ReadLock(const wxString& path)
+    : m_path(path),
+      m_handle(CreateFileW(path.wc_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, 0, nullptr))
+{
+    OVERLAPPED whole{};
+    m_locked = m_handle != INVALID_HANDLE_VALUE &&
+               LockFileEx(m_handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &whole);
+}
+
+ReadLock::~ReadLock()
+{
+    if (m_handle == INVALID_HANDLE_VALUE)
+        return;
+    if (m_locked) {
+        OVERLAPPED whole{};
+        UnlockFileEx(m_handle, 0, MAXDWORD, MAXDWORD, &whole);
+    }
+    CloseHandle(m_handle);
+}
+
+bool ReadLock::RefusesReads() const
+{
+    const HANDLE other = CreateFileW(m_path.wc_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, 0, nullptr);
+    if (other == INVALID_HANDLE_VALUE)
+        return false;
+    char byte = 0;
+    DWORD read = 0;
+    const bool refused = !ReadFile(other, &byte, 1, &read, nullptr) && GetLastError() == ERROR_LOCK_VIOLATION;
+    CloseHandle(other);
+    return refused;
+}

@@ -27,6 +27,25 @@ struct LinkSupport {
 // itself) and "hard-link.txt" (a second name of `file`).
 LinkSupport MakeLinks(const wxString& folder, const wxString& file);
 
+// Locks the whole of a file against every other handle, as a program does
+// with LockFileEx; the file can still be opened by others.
+class ReadLock {
+public:
+    explicit ReadLock(const wxString& path);
+    ~ReadLock();
+    ReadLock(const ReadLock&) = delete;
+    ReadLock& operator=(const ReadLock&) = delete;
+    bool IsLocked() const { return m_locked; }
+    // Whether a read through another handle is refused; a system may take
+    // the lock and not enforce it.
+    bool RefusesReads() const;
+
+private:
+    wxString m_path;
+    HANDLE m_handle;
+    bool m_locked = false;
+};
+
 // Opens a file with no sharing at all, as a program that keeps it to itself.
 class ExclusiveHandle {
 public:

@@ -5,6 +5,7 @@
 #include "SearchTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <wx/filename.h>
 #include <wx/init.h>
 #include <wx/log.h>
 
@@ -88,18 +89,17 @@ TEST(Digest, KnownVectorsThroughTheSearch)
     for (auto mode : {WorkerSamefold::DigestMode::OnDemand, WorkerSamefold::DigestMode::Plain}) {
         const SearchOutcome outcome = RunSearch(wxArrayString(1, &root), mode);
         ASSERT_EQ(2 * (std::size(vectors) + 1), outcome.rows.size());
-        for (const std::string& row : outcome.rows) {
-            // "PATH ID_COPY HASH"
-            const std::string hash = row.substr(row.rfind(' ') + 1);
-            const std::string path = row.substr(0, row.rfind(' ', row.rfind(' ') - 1));
-            const std::string folder = path.substr(0, path.find_last_of("/\\"));
-            const std::string name = folder.substr(folder.find_last_of("/\\") + 1);
-            if (name == "pieces") {
-                EXPECT_EQ(piecesDigest, hash);
+        for (const StoreRow& row : outcome.rows) {
+            // The folder says which content the file holds.
+            const wxString folder = wxFileName(row.path).GetDirs().Last();
+            if (folder == "pieces") {
+                EXPECT_EQ(piecesDigest, row.hash);
                 continue;
             }
-            const std::size_t index = std::stoul(name.substr(1));
-            EXPECT_EQ(vectors[index].digest, hash) << row;
+            unsigned long index = 0;
+            ASSERT_TRUE(folder.Mid(1).ToULong(&index)) << row.path;
+            ASSERT_LT(index, std::size(vectors)) << row.path;
+            EXPECT_EQ(vectors[index].digest, row.hash) << row.path;
         }
     }
 }

@@ -1,6 +1,10 @@
-// The search worker on real trees, on its own thread, with a real store.
+// The search worker on real trees, on its own thread, with a real store:
+// the cases that rest on Linux (POSIX links, modes, sockets and names, mount
+// tables, statx, task limits) and the engine's own limits. The cases both
+// systems share are in test_worker_shared.cpp.
 #include "SearchTestSupport.h"
 #include "TaskLimit.h"
+#include "WorkerCases.h"
 
 #include "store/DuplicateStore.h"
 
@@ -27,8 +31,6 @@
 
 namespace {
 
-using Mode = WorkerSamefold::DigestMode;
-
 // Random bytes that no other call gives.
 std::string RandomBytes(std::size_t size, unsigned seed)
 {
@@ -37,17 +39,6 @@ std::string RandomBytes(std::size_t size, unsigned seed)
     for (char& c : bytes)
         c = static_cast<char>(random());
     return bytes;
-}
-
-bool Has(const std::vector<std::string>& lines, const std::string& prefix)
-{
-    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
-}
-
-int Count(const std::vector<std::string>& lines, const std::string& prefix)
-{
-    return static_cast<int>(
-        std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
 }
 
 // Collects what the search logs, from any thread, while it is in place.
@@ -78,120 +69,70 @@ private:
     std::vector<wxString> m_messages;
 };
 
-class WorkerTest : public ::testing::TestWithParam<Mode> {
-protected:
-    static void SetUpTestSuite() { wxLog::SetActiveTarget(new wxLogBuffer); }
+// A socket bound to a name in the tree while it is searched.
+class BoundSocket {
+public:
+    explicit BoundSocket(const wxString& path) : m_fd(socket(AF_UNIX, SOCK_STREAM, 0))
+    {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", static_cast<const char*>(path.fn_str()));
+        m_bound = bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+    ~BoundSocket() { close(m_fd); }
+    BoundSocket(const BoundSocket&) = delete;
+    BoundSocket& operator=(const BoundSocket&) = delete;
+    bool Bound() const { return m_bound; }
 
-    SearchOutcome Search(const wxString& root) { return RunSearch(wxArrayString(1, &root), GetParam()); }
+private:
+    int m_fd;
+    bool m_bound = false;
+};
 
-    wxInitializer m_init;
-    TempDir m_dir;
+const std::vector<TreeCase> kLinuxTrees = {
+    // Empty, so each would join the group of the visible empty files.
+    {"DotNamesAreHiddenAndLeftOut",
+     [](const TempDir& dir, HeldOpen&) {
+         dir.File("root/empty1", "");
+         dir.File("root/empty2", "");
+         dir.File("root/.hidden", "");
+         dir.File("root/.hiddendir/visible", "");
+     },
+     {{"root/empty1", 1}, {"root/empty2", 1}},
+     {1, 2}},
+
+    // One file, one row: nothing is shown as a copy of itself, and a link
+    // to the root is not a way round for ever.
+    {"LinksAndSpecialFilesAreNeverRecorded",
+     [](const TempDir& dir, HeldOpen& held) {
+         const wxString root = dir.Dir("root");
+         const wxString real = dir.File("root/real", "content");
+         ASSERT_EQ(0, symlink(real.fn_str(), (root + "/link-to-file").fn_str()));
+         ASSERT_EQ(0, symlink(root.fn_str(), (root + "/loop").fn_str()));
+         ASSERT_EQ(0, symlink("/nonexistent", (root + "/dangling").fn_str()));
+         ASSERT_EQ(0, mkfifo((root + "/fifo").fn_str(), 0644));
+         const auto socket = std::make_shared<BoundSocket>(root + "/socket");
+         ASSERT_TRUE(socket->Bound());
+         held.push_back(socket);
+     },
+     {{"root/real", 0}},
+     {0, 0},
+     {Scan("root/real"), Finished()}},
+
+    // Characters that no Windows name may hold.
+    {"NamesOnlyLinuxAllowsAreStoredUnchanged",
+     [](const TempDir& dir, HeldOpen&) {
+         dir.File("root/quote\"d", "equal");
+         dir.File("root/line\nbreak", "equal");
+         dir.File("root/back\\slash", "equal");
+     },
+     {{"root/quote\"d", 1}, {"root/line\nbreak", 1}, {"root/back\\slash", 1}},
+     {1, 3}},
 };
 
 }  // namespace
 
-TEST_P(WorkerTest, ThreeCopiesFoundAsABC)
-{
-    const wxString root = m_dir.Dir("root");
-    m_dir.File("root/A", "same bytes");
-    m_dir.File("root/s1/B", "same bytes");
-    m_dir.File("root/s1/s2/C", "same bytes");
-    const SearchOutcome outcome = Search(root);
-
-    const std::vector<std::string> expected = {
-        ("scan " + root + "/A").ToStdString(),
-        ("scan " + root + "/s1/B").ToStdString(),
-        ("new 1 " + root + "/s1/B other=" + root + "/A").ToStdString(),
-        ("scan " + root + "/s1/s2/C").ToStdString(),
-        ("add 1 " + root + "/s1/s2/C").ToStdString(),
-        "finished",
-    };
-    EXPECT_EQ(expected, outcome.calls);
-    ASSERT_EQ(3u, outcome.rows.size());
-    for (const std::string& row : outcome.rows)
-        EXPECT_NE(std::string::npos, row.find(" 1 ")) << row;
-    ASSERT_TRUE(outcome.end.counts);
-    EXPECT_EQ(Counts(1, 3), outcome.end.counts);
-}
-
-TEST_P(WorkerTest, NoDuplicatesGivesOnlyScanningAndOneFinish)
-{
-    const wxString root = m_dir.Dir("root");
-    m_dir.File("root/a", "one");
-    m_dir.File("root/b", "two");
-    m_dir.File("root/d/c", "six");
-    const SearchOutcome outcome = Search(root);
-    EXPECT_EQ(3, Count(outcome.calls, "scan "));
-    EXPECT_EQ(1, Count(outcome.calls, "finished"));
-    EXPECT_EQ("finished", outcome.calls.back());
-    EXPECT_FALSE(Has(outcome.calls, "new ") || Has(outcome.calls, "add "));
-    EXPECT_EQ(Counts(0, 0), outcome.end.counts);
-}
-
-TEST_P(WorkerTest, FilesOfAFolderComeBeforeItsSubfolders)
-{
-    const wxString root = m_dir.Dir("root");
-    m_dir.File("root/sub/deep", "x");
-    m_dir.File("root/z-file", "y");
-    m_dir.File("root/sub/inner/deeper", "z");
-    const SearchOutcome outcome = Search(root);
-    std::vector<std::string> scans;
-    for (const std::string& call : outcome.calls)
-        if (call.rfind("scan ", 0) == 0)
-            scans.push_back(call.substr(5 + root.length()));
-    EXPECT_EQ((std::vector<std::string>{"/z-file", "/sub/deep", "/sub/inner/deeper"}), scans);
-}
-
-TEST_P(WorkerTest, EmptyFilesGroupAndHiddenEntriesAreLeftOut)
-{
-    const wxString root = m_dir.Dir("root");
-    m_dir.File("root/empty1", "");
-    m_dir.File("root/empty2", "");
-    m_dir.File("root/.hidden", "");
-    m_dir.File("root/.hiddendir/visible", "");
-    const SearchOutcome outcome = Search(root);
-    EXPECT_EQ(2, Count(outcome.calls, "scan "));
-    EXPECT_TRUE(Has(outcome.calls, "new 1 " + root.ToStdString() + "/empty"));
-    for (const std::string& row : outcome.rows)
-        EXPECT_EQ(std::string::npos, row.find(".hidden")) << row;
-}
-
-TEST_P(WorkerTest, LinksSpecialFilesAndSecondPathsAreNeverRecorded)
-{
-    const wxString root = m_dir.Dir("root");
-    const wxString real = m_dir.File("root/real", "content");
-    const wxString rootBytes = root;
-    ASSERT_EQ(0, symlink(real.fn_str(), (root + "/link-to-file").fn_str()));
-    ASSERT_EQ(0, symlink(root.fn_str(), (root + "/loop").fn_str()));
-    ASSERT_EQ(0, symlink("/nonexistent", (root + "/dangling").fn_str()));
-    ASSERT_EQ(0, link(real.fn_str(), (root + "/hardlink").fn_str()));
-    ASSERT_EQ(0, mkfifo((root + "/fifo").fn_str(), 0644));
-    const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::snprintf(address.sun_path, sizeof address.sun_path, "%s/socket", static_cast<const char*>(root.fn_str()));
-    ASSERT_EQ(0, bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address));
-
-    const SearchOutcome outcome = Search(root);
-    close(sock);
-    // One file, one row: nothing is shown as a copy of itself.
-    ASSERT_EQ(1u, outcome.rows.size());
-    EXPECT_EQ(1, Count(outcome.calls, "scan "));
-    EXPECT_FALSE(Has(outcome.calls, "new "));
-}
-
-TEST_P(WorkerTest, AFolderChosenTwiceRecordsEachFileOnce)
-{
-    const wxString root = m_dir.Dir("root");
-    m_dir.File("root/one", "x");
-    m_dir.File("root/sub/two", "y");
-    wxArrayString roots;
-    roots.Add(root);
-    roots.Add(root + "/sub");
-    const SearchOutcome outcome = RunSearch(roots, GetParam());
-    EXPECT_EQ(2u, outcome.rows.size());
-    EXPECT_FALSE(Has(outcome.calls, "new "));
-}
+INSTANTIATE_TEST_SUITE_P(Linux, WorkerTreeTest, TreeCases(kLinuxTrees), TreeCaseName);
 
 // Only files with several names are remembered to catch a second visit;
 // a file with one name is met again only through a folder met again, and
@@ -211,23 +152,6 @@ TEST_P(WorkerTest, AFolderReachedAgainThroughABindMountIsListedOnce)
     EXPECT_EQ(0, Count(outcome.calls, "add "));
 }
 
-TEST_P(WorkerTest, AwkwardNamesAreStoredUnchanged)
-{
-    const wxString root = m_dir.Dir("root");
-    const wxString names[] = {"quote\"d", "apo'strophe", "100% %s", "line\nbreak", "sp ace"};
-    for (const wxString& name : names)
-        m_dir.File("root/" + name, "equal");
-    const SearchOutcome outcome = Search(root);
-    EXPECT_EQ(5u, outcome.rows.size());
-    for (const wxString& name : names) {
-        const std::string path = (root + "/" + name).ToStdString();
-        EXPECT_TRUE(std::any_of(outcome.rows.begin(), outcome.rows.end(),
-                                [&](const std::string& row) { return row.rfind(path + " ", 0) == 0; }))
-            << path;
-    }
-    EXPECT_EQ(Counts(1, 5), outcome.end.counts);
-}
-
 TEST_P(WorkerTest, NamesThatAreNotUtf8AreSkippedEachWithALogMessage)
 {
     const wxString root = m_dir.Dir("root");
@@ -244,33 +168,9 @@ TEST_P(WorkerTest, NamesThatAreNotUtf8AreSkippedEachWithALogMessage)
     CollectingLog log;
     const SearchOutcome outcome = Search(root);
     ASSERT_EQ(1u, outcome.rows.size());
-    EXPECT_EQ(0u, outcome.rows[0].find((root + "/good ").ToStdString())) << outcome.rows[0];
+    EXPECT_EQ(root + "/good", outcome.rows[0].path);
     EXPECT_EQ(5, log.Count("not valid UTF-8"));
     EXPECT_EQ(Counts(0, 0), outcome.end.counts);
-}
-
-TEST_P(WorkerTest, StopInsideAFolderFinishesItsFilesAndGoesNoDeeper)
-{
-    const wxString root = m_dir.Dir("root");
-    for (int i = 0; i < 40; ++i)
-        m_dir.File(wxString::Format("root/f%02d", i), std::to_string(i % 10));
-    m_dir.File("root/sub/deeper", "0");
-    const wxString second = m_dir.Dir("second");
-    m_dir.File("second/x", "0");
-
-    // Stops on the first file it is told about.
-    RecordingBridge bridge;
-    bridge.onScanning = [&bridge](const wxString&) { bridge.worker->RequestStop(); };
-    wxArrayString roots;
-    roots.Add(root);
-    roots.Add(second);
-    const SearchOutcome outcome = RunSearch(roots, GetParam(), nullptr, &bridge);
-    EXPECT_EQ(40, Count(outcome.calls, "scan " + root.ToStdString() + "/f"));
-    EXPECT_FALSE(Has(outcome.calls, "scan " + root.ToStdString() + "/sub"));
-    EXPECT_FALSE(Has(outcome.calls, "scan " + second.ToStdString()));
-    EXPECT_EQ(1, Count(outcome.calls, "finished"));
-    ASSERT_TRUE(outcome.end.counts);
-    EXPECT_EQ(Counts(10, 40), outcome.end.counts);
 }
 
 TEST_P(WorkerTest, VeryDeepTreeDoesNotCrashTheThread)
@@ -293,11 +193,6 @@ TEST_P(WorkerTest, VeryDeepTreeDoesNotCrashTheThread)
     EXPECT_EQ(1, Count(outcome.calls, "finished"));
     EXPECT_TRUE(Has(outcome.calls, "new 1 "));
 }
-
-INSTANTIATE_TEST_SUITE_P(BothDigestModes, WorkerTest, ::testing::Values(Mode::OnDemand, Mode::Plain),
-                         [](const ::testing::TestParamInfo<Mode>& info) {
-                             return info.param == Mode::Plain ? "Plain" : "OnDemand";
-                         });
 
 // Only where the content need not be read: reading 5 GiB of holes would
 // prove nothing more.
@@ -364,8 +259,8 @@ TEST(WorkerAccess, UnreadableFilesAndFoldersAreSkippedAndNeverGrouped)
     for (Mode mode : {Mode::OnDemand, Mode::Plain}) {
         EXPECT_TRUE(AsUnprivileged([&] {
             const SearchOutcome outcome = RunSearch(wxArrayString(1, &root), mode);
-            const bool noLocked = std::none_of(outcome.rows.begin(), outcome.rows.end(), [](const std::string& r) {
-                return r.find("locked") != std::string::npos || r.find("inside") != std::string::npos;
+            const bool noLocked = std::none_of(outcome.rows.begin(), outcome.rows.end(), [](const StoreRow& r) {
+                return r.path.Contains("locked") || r.path.Contains("inside");
             });
             // The two files and the folder it could not look at are counted
             // for its end, which names the first.
@@ -425,11 +320,11 @@ TEST(WorkerEquivalence, OnDemandMatchesPlainOnGeneratedTrees)
         // have been recorded without reading them.
         ASSERT_EQ(plain.rows.size(), onDemand.rows.size());
         for (std::size_t i = 0; i < plain.rows.size(); ++i) {
-            if (plain.rows[i].find(" 0 ") == std::string::npos)
-                EXPECT_EQ(plain.rows[i], onDemand.rows[i]);
-            else
-                EXPECT_EQ(plain.rows[i].substr(0, plain.rows[i].rfind(' ')),
-                          onDemand.rows[i].substr(0, onDemand.rows[i].rfind(' ')));
+            EXPECT_EQ(plain.rows[i].path, onDemand.rows[i].path);
+            EXPECT_EQ(plain.rows[i].group, onDemand.rows[i].group) << plain.rows[i].path;
+            if (plain.rows[i].group != 0) {
+                EXPECT_EQ(plain.rows[i].hash, onDemand.rows[i].hash) << plain.rows[i].path;
+            }
         }
     }
 }
@@ -849,7 +744,7 @@ TEST_P(WorkerTest, FilesBeyondThePathLengthLimitAreReached)
     const SearchOutcome outcome = Search(root);
     const int files = chain.Files() + 1;
     EXPECT_EQ(static_cast<std::size_t>(files), outcome.rows.size());
-    EXPECT_GT(outcome.rows.back().size(), 25000u);
+    EXPECT_GT(outcome.rows.back().path.length(), 25000u);
     ASSERT_TRUE(outcome.end.counts);
     EXPECT_EQ(Counts(1, files), outcome.end.counts);
     EXPECT_EQ(0, log.Count("Cannot"));
