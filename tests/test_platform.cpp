@@ -98,6 +98,33 @@ TEST(Volumes, KindsLabelsAndLeftOutSystemMounts)
     EXPECT_FALSE(volumes[2].usable) << "a mount point that does not exist cannot be listed";
 }
 
+// An Ubuntu desktop's table, as such machines have it: every snap revision a
+// read-only squashfs on a loop device, snapd's own mounts, a running
+// AppImage, beside the real disks, a USB stick and a network share. Only
+// these last are volumes a user searches.
+TEST(Volumes, SoftwareImagesOfADesktopAreLeftOut)
+{
+    wxInitializer init;
+    const std::string lines =
+        "26 1 259:2 / / rw,relatime shared:1 - ext4 /dev/nvme0n1p2 rw,errors=remount-ro\n"
+        "31 26 259:1 / /boot/efi rw,relatime shared:2 - vfat /dev/nvme0n1p1 rw,fmask=0077\n"
+        "32 26 259:3 / /home rw,relatime shared:3 - ext4 /dev/nvme0n1p3 rw\n"
+        "701 26 7:1 / /snap/core22/1380 ro,nodev,relatime shared:350 - squashfs /dev/loop1 ro,errors=continue\n"
+        "704 26 7:2 / /snap/firefox/4173 ro,nodev,relatime shared:356 - squashfs /dev/loop2 ro,errors=continue\n"
+        "707 26 7:3 / /snap/gnome-42-2204/176 ro,nodev,relatime shared:359 - squashfs /dev/loop3 ro\n"
+        "710 26 0:48 / /var/lib/snapd/hostfs rw,relatime shared:365 - tmpfs tmpfs rw\n"
+        "812 26 0:61 / /tmp/.mount_KritaAb3dE ro,nosuid,nodev,relatime shared:420 - "
+        "fuse.krita-5.2.2-x86_64.AppImage krita-5.2.2-x86_64.AppImage ro,user_id=1000,group_id=1000\n"
+        "815 26 0:62 / /tmp/.mount_ObsidiQx1 ro,nosuid,nodev,relatime shared:421 - fuse.Obsidian Obsidian ro\n"
+        "820 26 8:17 / /media/ana/STICK rw,nosuid,nodev,relatime shared:430 - vfat /dev/sdb1 rw\n"
+        "830 26 0:70 / /mnt/nas rw,relatime shared:440 - cifs //nas/photos rw,vers=3.1.1\n";
+    const MountTable table(lines);
+    std::vector<std::string> names;
+    for (const platform::Volume& volume : platform::MountedVolumes(table.Path(), platform::LabelLookup()))
+        names.push_back(volume.name.ToStdString());
+    EXPECT_EQ((std::vector<std::string>{"/", "/boot/efi/", "/home/", "/media/ana/STICK/", "/mnt/nas/"}), names);
+}
+
 TEST(Volumes, UnreadableTableGivesNoVolumes)
 {
     wxInitializer init;

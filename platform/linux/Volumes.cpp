@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -46,14 +47,40 @@ bool IsSystemFileSystem(const std::string& fsType)
     return kinds.count(fsType) != 0;
 }
 
+// Read-only images of software rather than disks of the user's: every
+// revision of every snap (a squashfs on a loop device below /snap), snapd's
+// own mounts, and the FUSE mount of each running AppImage (under
+// /tmp/.mount_*).
+bool IsSoftwareImage(const std::string& fsType, const std::string& mountPoint, const std::string& source)
+{
+    static const std::set<std::string> images = {"squashfs", "erofs", "cramfs", "fuse.squashfuse", "squashfuse"};
+    if (images.count(fsType))
+        return true;
+    for (const char* top : {"/snap", "/var/lib/snapd"}) {
+        if (mountPoint == top || StartsWith(mountPoint, (std::string(top) + "/").c_str()))
+            return true;
+    }
+    const std::size_t slash = mountPoint.rfind('/');
+    const std::string leaf = slash == std::string::npos ? mountPoint : mountPoint.substr(slash + 1);
+    if (StartsWith(leaf, ".mount_"))
+        return true;
+    const auto isAppImage = [](std::string text) {
+        for (char& c : text)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return text.size() >= 9 && text.compare(text.size() - 9, 9, ".appimage") == 0;
+    };
+    return StartsWith(fsType, "fuse") && (isAppImage(fsType) || isAppImage(source));
+}
+
 // Whether a mount can hold the user's files: not a kernel file system
-// (`pseudo` as libmount judges it; tmpfs, which holds files, is let through)
-// and not mounted in the system's own trees.
-bool IsUserVolume(const std::string& fsType, const std::string& mountPoint, bool pseudo)
+// (`pseudo` as libmount judges it; tmpfs, which holds files, is let through),
+// not mounted in the system's own trees, and no image of installed software.
+bool IsUserVolume(const std::string& fsType, const std::string& mountPoint, const std::string& source, bool pseudo)
 {
     if (pseudo && fsType != "tmpfs")
         return false;
-    return !IsSystemFileSystem(fsType) && !IsBelowSystemTree(mountPoint);
+    return !IsSystemFileSystem(fsType) && !IsBelowSystemTree(mountPoint) &&
+           !IsSoftwareImage(fsType, mountPoint, source);
 }
 
 VolumeKind KindOfFileSystem(const std::string& fsType, bool network)
@@ -111,7 +138,8 @@ std::vector<Volume> MountedVolumes(const wxString& mountTable, const LabelLookup
             continue;
         const std::string target = targetText;
         const std::string type = typeText;
-        if (!IsUserVolume(type, target, mnt_fs_is_pseudofs(fs)))
+        const char* sourceText = mnt_fs_get_source(fs);
+        if (!IsUserVolume(type, target, sourceText ? sourceText : "", mnt_fs_is_pseudofs(fs)))
             continue;
 
         Volume volume;
