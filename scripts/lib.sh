@@ -69,3 +69,15 @@ unpack_source() {
   tar xf "$tarball" || return 1
   find . -maxdepth 1 -mindepth 1 -type d | head -n1
 }
+
+# Ends a process this script started and everything below it, leaves first.
+# An id is used only while it still names a child of this shell: once a run
+# has ended, its id may belong to some other process.
+end_tree() {  # pid
+  [[ -n "$1" && $(ps -o ppid= -p "$1" 2>/dev/null | tr -d ' ') == "$$" ]] || return 0
+  local tree=("$1") i child
+  for ((i = 0; i < ${#tree[@]}; i++)); do
+    for child in $(pgrep -P "${tree[i]}"); do tree+=("$child"); done
+  done
+  for ((i = ${#tree[@]} - 1; i >= 0; i--)); do kill "${tree[i]}" 2>/dev/null || true; done
+}

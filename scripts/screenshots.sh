@@ -19,6 +19,8 @@
 # recorded.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=scripts/lib.sh
+source scripts/lib.sh
 
 if [[ ${1:-} != --in-namespace ]]; then
   if [[ $(id -u) -ne 0 ]]; then
@@ -44,16 +46,6 @@ root=$2 windows=$3
 demo=/home/demo
 pids=()  # every process started in the background, by id
 wineserver=
-# Ends a process this script started and everything below it, leaves first;
-# an id counts only while it still names a child of this shell.
-end_tree() {  # pid
-  [[ $(ps -o ppid= -p "$1" 2>/dev/null | tr -d ' ') == "$$" ]] || return 0
-  local tree=("$1") i child
-  for ((i = 0; i < ${#tree[@]}; i++)); do
-    for child in $(pgrep -P "${tree[i]}"); do tree+=("$child"); done
-  done
-  for ((i = ${#tree[@]} - 1; i >= 0; i--)); do kill "${tree[i]}" 2>/dev/null || true; done
-}
 cleanup() {
   local status=$? pid
   # Wine's processes are not children of this shell: the prefix's own

@@ -11,6 +11,8 @@
 # the first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=scripts/lib.sh
+source scripts/lib.sh
 
 if [[ $(id -u) -ne 0 ]]; then
   echo "test-package.sh makes test users and switches to them: run it as root" >&2
@@ -26,17 +28,6 @@ shots=${SAMEFOLD_SHOTS:-$work/shots}
 mkdir -p "$shots"
 xvfb_pid=
 runs=()  # the ids of the background runs that `start` made
-# Ends a process this script started and everything below it, leaves first.
-# An id is used only while it still names a child of this shell: once a run
-# has ended, its id may belong to some other process.
-end_tree() {  # pid
-  [[ -n "$1" && $(ps -o ppid= -p "$1" 2>/dev/null | tr -d ' ') == "$$" ]] || return 0
-  local tree=("$1") i child
-  for ((i = 0; i < ${#tree[@]}; i++)); do
-    for child in $(pgrep -P "${tree[i]}"); do tree+=("$child"); done
-  done
-  for ((i = ${#tree[@]} - 1; i >= 0; i--)); do kill "${tree[i]}" 2>/dev/null || true; done
-}
 cleanup() {
   local status=$?
   # A copy left running after a failure: each run is a subshell, whose child
