@@ -31,6 +31,21 @@ struct FileFacts {
     // Birth time where the file system records it, else the status change
     // time; seconds since the epoch. Meaningless unless `hasCreated`.
     std::int64_t created = 0;
+    // When the content and when the file's status last changed, in the
+    // system's finest units. Only ever compared with another reading of the
+    // same file: a file whose stamps moved is not the one that was read.
+    std::int64_t modified = 0;
+    std::int64_t changed = 0;
 };
+
+// The same file in the same state: no write, truncation, rename over it or
+// other change to it came between the two readings. The status change time
+// cannot be set by a program, so a writer that puts back the modification
+// time still shows.
+inline bool Unchanged(const FileFacts& before, const FileFacts& after)
+{
+    return before.id == after.id && before.size == after.size && before.modified == after.modified &&
+           before.changed == after.changed;
+}
 
 }  // namespace platform

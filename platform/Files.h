@@ -50,6 +50,9 @@ public:
     bool Rewind();
 
     std::uint64_t Size() const { return m_size; }
+    // What the open file is now (`mountRoot` aside): compared with the facts
+    // of before a read, it tells whether the bytes read are the file's own.
+    bool Facts(FileFacts& facts) const;
 
 private:
     // Takes over `fd`, an open regular file taken to hold `size` bytes.

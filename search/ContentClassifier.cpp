@@ -395,10 +395,11 @@ bool ContentClassifier::Halted() const
     return m_halt;
 }
 
-void ContentClassifier::Unreadable(const FoundFile& found)
+void ContentClassifier::Unreadable(const FoundFile& found, bool changed)
 {
-    const wxString why =
-        wxString::Format(_("Cannot read the file \"%s\"."), platform::JoinPath(*found.directory, found.name));
+    const wxString path = platform::JoinPath(*found.directory, found.name);
+    const wxString why = changed ? wxString::Format(_("The file \"%s\" changed while it was read."), path)
+                                 : wxString::Format(_("Cannot read the file \"%s\"."), path);
     wxLogWarning("%s", why);
     m_counters.unseen.Add(why);
 }
@@ -447,9 +448,11 @@ bool ContentClassifier::ReadPrefix(platform::OpenFile& file, std::uint64_t size,
     return true;
 }
 
-void ContentClassifier::Join(std::uint32_t classId, FoundFile& found, const std::string* smallContent)
+void ContentClassifier::Join(std::uint32_t classId, FoundFile& found, const std::string* smallContent,
+                             const Incoming& self)
 {
     ContentClass& group = m_classes[classId];
+    Proof& proof = m_proofs[classId];
     if (group.members == 1) {
         found.content = FoundFile::Content::SecondCopy;
         found.firstSequence = group.first.sequence;
@@ -460,14 +463,19 @@ void ContentClassifier::Join(std::uint32_t classId, FoundFile& found, const std:
             md5.Update(smallContent->data(), smallContent->size());
             m_counters.md5Bytes += smallContent->size();
             slot->Fill(md5.FinishHex().ToStdString());
-            m_digests[classId] = std::move(slot);
+            proof.digest = std::move(slot);
         }
     } else {
         found.content = FoundFile::Content::LaterCopy;
     }
+    if (!proof.hasSecond) {
+        proof.hasSecond = true;
+        proof.second = Remember(self.sequence, self.folder, self.name);
+        proof.secondState = found.facts;
+    }
     ++group.members;
     found.contentClass = classId;
-    found.digest = m_digests[classId];
+    found.digest = proof.digest;
 }
 
 void ContentClassifier::Classify(std::uint32_t folder, FoundFile& found, const std::string* readHead)
@@ -504,7 +512,7 @@ void ContentClassifier::Classify(std::uint32_t folder, FoundFile& found, const s
         return;
     }
     if (size <= kPrefixSize) {
-        ClassifySmall(*first, key, head, self, found);
+        ClassifySmall(*first, key, head, self, found, file);
         return;
     }
     // The rest of a larger file is read through a file of its own.
@@ -548,7 +556,7 @@ void ContentClassifier::AddToContentIndex(const Key& key, std::uint32_t classId)
 }
 
 void ContentClassifier::ClassifySmall(std::uint32_t& first, const Key& prefix, const std::string& head,
-                                      const Incoming& self, FoundFile& found)
+                                      const Incoming& self, FoundFile& found, platform::OpenFile& file)
 {
     // The prefix is the whole content: the quick hash names the candidates,
     // normally one, and the bytes decide.
@@ -562,19 +570,25 @@ void ContentClassifier::ClassifySmall(std::uint32_t& first, const Key& prefix, c
         if (Halted() || !WithinCandidateBound(compared))
             return;
         const auto kept = m_keptBytes.find(id);
+        platform::FileFacts memberState;
         if (kept != m_keptBytes.end()) {
             if (kept->second != head)
                 continue;
         } else {
-            platform::OpenFile file;
-            if (!file.OpenExpecting(PathOf(candidate.first), size) || !ReadPrefix(file, size, memberBytes)) {
+            if (!ReadMember(id, size, memberBytes, memberState)) {
                 candidate.closed = true;
                 continue;
             }
             if (memberBytes != head)
                 continue;
         }
-        Join(id, found, &head);
+        if (!StillAsExamined(found, file)) {
+            Unreadable(found, true);
+            return;
+        }
+        if (candidate.members == 1)
+            m_proofs[id].firstState = memberState;
+        Join(id, found, &head, self);
         Keep(id, head.data(), head.size());
         return;
     }
@@ -591,9 +605,9 @@ void ContentClassifier::ClassifyAgainstOne(std::uint32_t& first, const Key& pref
         return;
     const std::uint32_t id = first;
     std::uint64_t memberHash = 0, newHash = 0;
-    switch (Compare(id, file, size, true, memberHash, newHash)) {
+    switch (Compare(id, file, found.facts, true, memberHash, newHash)) {
     case Comparison::Equal:
-        Join(id, found, nullptr);
+        Join(id, found, nullptr, self);
         return;
     case Comparison::Differ: {
         // From now on the candidates of this prefix are found by their
@@ -608,6 +622,8 @@ void ContentClassifier::ClassifyAgainstOne(std::uint32_t& first, const Key& pref
         first = NewClass(self, prefix);
         return;
     case Comparison::NewFailed:
+        Unreadable(found, true);
+        return;
     case Comparison::Stopped:
         return;
     }
@@ -628,9 +644,9 @@ void ContentClassifier::ClassifySplit(const Key& prefix, platform::OpenFile& fil
         if (Halted() || !WithinCandidateBound(compared))
             return;
         std::uint64_t unused1 = 0, unused2 = 0;
-        switch (Compare(id, file, size, false, unused1, unused2)) {
+        switch (Compare(id, file, found.facts, false, unused1, unused2)) {
         case Comparison::Equal:
-            Join(id, found, nullptr);
+            Join(id, found, nullptr, self);
             return;
         case Comparison::Differ:
             break;
@@ -638,6 +654,8 @@ void ContentClassifier::ClassifySplit(const Key& prefix, platform::OpenFile& fil
             m_classes[id].closed = true;
             break;
         case Comparison::NewFailed:
+            Unreadable(found, true);
+            return;
         case Comparison::Stopped:
             return;
         }
@@ -673,15 +691,74 @@ bool ContentClassifier::WholeHash(platform::OpenFile& file, std::uint64_t size, 
     return true;
 }
 
+bool ContentClassifier::StandIn(std::uint32_t classId)
+{
+    const auto proof = m_proofs.find(classId);
+    if (proof == m_proofs.end() || !proof->second.hasSecond)
+        return false;
+    m_classes[classId].first = proof->second.second;
+    proof->second.firstState = proof->second.secondState;
+    proof->second.hasSecond = false;
+    return true;
+}
+
+bool ContentClassifier::OpenMember(std::uint32_t classId, std::uint64_t size, platform::OpenFile& member,
+                                   platform::FileFacts& state)
+{
+    if (!member.OpenExpecting(PathOf(m_classes[classId].first), size) || !member.Facts(state) || state.size != size)
+        return false;
+    const auto proof = m_proofs.find(classId);
+    return proof == m_proofs.end() || platform::Unchanged(proof->second.firstState, state);
+}
+
+bool ContentClassifier::ReadMember(std::uint32_t classId, std::uint64_t size, std::string& bytes,
+                                   platform::FileFacts& state)
+{
+    do {
+        platform::OpenFile member;
+        if (OpenMember(classId, size, member, state) && ReadPrefix(member, size, bytes) && StillAsRead(member, state))
+            return true;
+    } while (StandIn(classId));
+    return false;
+}
+
+bool ContentClassifier::StillAsRead(const platform::OpenFile& file, const platform::FileFacts& before)
+{
+    platform::FileFacts after;
+    return file.Facts(after) && platform::Unchanged(before, after);
+}
+
+bool ContentClassifier::StillAsExamined(const FoundFile& found, const platform::OpenFile& file) const
+{
+    if (file.IsOpen())
+        return StillAsRead(file, found.facts);
+    platform::FileFacts now;
+    return found.where && platform::ExamineIn(*found.where, found.nameBytes, now) &&
+           platform::Unchanged(found.facts, now);
+}
+
 ContentClassifier::Comparison ContentClassifier::Compare(std::uint32_t classId, platform::OpenFile& file,
-                                                         std::uint64_t size, bool wantHashes,
+                                                         const platform::FileFacts& expected, bool wantHashes,
                                                          std::uint64_t& memberHash, std::uint64_t& newHash)
+{
+    for (;;) {
+        const Comparison result = CompareOnce(classId, file, expected, wantHashes, memberHash, newHash);
+        if (result != Comparison::MemberFailed || !StandIn(classId))
+            return result;
+    }
+}
+
+ContentClassifier::Comparison ContentClassifier::CompareOnce(std::uint32_t classId, platform::OpenFile& file,
+                                                             const platform::FileFacts& expected, bool wantHashes,
+                                                             std::uint64_t& memberHash, std::uint64_t& newHash)
 {
     const auto kept = m_keptBytes.find(classId);
     if (kept != m_keptBytes.end())
-        return CompareWithKept(kept->second, file, wantHashes, memberHash, newHash);
+        return CompareWithKept(kept->second, file, expected, wantHashes, memberHash, newHash);
+    const std::uint64_t size = expected.size;
     platform::OpenFile member;
-    if (!member.OpenExpecting(PathOf(m_classes[classId].first), size))
+    platform::FileFacts memberState;
+    if (!OpenMember(classId, size, member, memberState))
         return Comparison::MemberFailed;
     if (!file.Rewind())
         return Comparison::NewFailed;
@@ -755,9 +832,15 @@ ContentClassifier::Comparison ContentClassifier::Compare(std::uint32_t classId, 
         newHash = newQuick.Value();
         return give(Comparison::Differ);
     }
+    if (!StillAsRead(member, memberState))
+        return give(Comparison::MemberFailed);
+    if (!StillAsRead(file, expected))
+        return give(Comparison::NewFailed);
     if (job) {
         m_hasher.Complete(job);
-        m_digests[classId] = slot;
+        Proof& proof = m_proofs[classId];
+        proof.digest = slot;
+        proof.firstState = memberState;
     }
     // Less than a piece: the whole content is in the buffer.
     if (size <= ClassHasher::kPieceSize)
@@ -774,6 +857,7 @@ void ContentClassifier::Keep(std::uint32_t classId, const void* bytes, std::size
 }
 
 ContentClassifier::Comparison ContentClassifier::CompareWithKept(const std::string& kept, platform::OpenFile& file,
+                                                                 const platform::FileFacts& expected,
                                                                  bool wantHashes, std::uint64_t& memberHash,
                                                                  std::uint64_t& newHash)
 {
@@ -791,7 +875,7 @@ ContentClassifier::Comparison ContentClassifier::CompareWithKept(const std::stri
     if (got != static_cast<long>(size) || file.Read(&extra, 1) != 0)
         return Comparison::NewFailed;
     if (std::memcmp(kept.data(), m_newBuffer.data(), size) == 0)
-        return Comparison::Equal;
+        return StillAsRead(file, expected) ? Comparison::Equal : Comparison::NewFailed;
     if (wantHashes) {
         QuickHash member(m_hashKey), incoming(m_hashKey);
         member.Add(reinterpret_cast<const unsigned char*>(kept.data()), size);
@@ -828,7 +912,7 @@ void ContentClassifier::Digest(FoundFile& found)
             }
         }
         unsigned char extra;
-        if (ok && file.Read(&extra, 1) == 0)
+        if (ok && file.Read(&extra, 1) == 0 && StillAsRead(file, found.facts))
             hex = md5.FinishHex().ToStdString();
     }
     found.digest->Fill(hex);

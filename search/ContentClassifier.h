@@ -12,6 +12,13 @@
 // identical files only when its bytes compared equal, byte for byte, with the
 // class's first member. The class's MD5 is computed once, from the bytes that
 // compared equal when its second member joined (see ClassHasher).
+//
+// Files may change while the search runs. Bytes count only when the file
+// they came from was, after the reading, in the very state (identity, size,
+// modification and change times) in which it was examined or first proved:
+// a file renamed over, rewritten or torn by a writer meanwhile is unreadable
+// for this search, and a class's first member in another state is no longer
+// its witness. A second member stands in for it then.
 #pragma once
 
 #include "platform/Files.h"
@@ -114,15 +121,16 @@ private:
     std::string PathOf(const FileRef& ref) const;
     std::uint32_t NewClass(const FileRef& first, const Key& prefix);
     std::uint32_t NewClass(const Incoming& file, const Key& prefix);
-    void Join(std::uint32_t classId, FoundFile& found, const std::string* smallContent);
+    void Join(std::uint32_t classId, FoundFile& found, const std::string* smallContent, const Incoming& self);
     bool MayRead(std::uint64_t size, const FoundFile& found);
     bool ReadPrefix(platform::OpenFile& file, std::uint64_t size, std::string& head);
     void IndexFirstOfSize(const FileRef& firstOfSize, std::uint64_t size);
     void AddToContentIndex(const Key& key, std::uint32_t classId);
     // `first`: the slot of the prefix index that holds the first class of
     // the file's prefix key; it may be given another class.
+    // `file`: the file in hand, when it was opened rather than read in a batch.
     void ClassifySmall(std::uint32_t& first, const Key& prefix, const std::string& head, const Incoming& self,
-                       FoundFile& found);
+                       FoundFile& found, platform::OpenFile& file);
     void ClassifyAgainstOne(std::uint32_t& first, const Key& prefix, platform::OpenFile& file, const Incoming& self,
                             FoundFile& found);
     void ClassifySplit(const Key& prefix, platform::OpenFile& file, const Incoming& self, FoundFile& found);
@@ -131,17 +139,34 @@ private:
     // piece. With `wantHashes`, a difference does not end the reading: both
     // quick hashes of the whole contents come back. A class without a digest
     // gets one, from these very bytes, when the comparison finds them equal.
-    Comparison Compare(std::uint32_t classId, platform::OpenFile& file, std::uint64_t size, bool wantHashes,
-                       std::uint64_t& memberHash, std::uint64_t& newHash);
+    // `expected`: the file's state as the walk found it.
+    Comparison Compare(std::uint32_t classId, platform::OpenFile& file, const platform::FileFacts& expected,
+                       bool wantHashes, std::uint64_t& memberHash, std::uint64_t& newHash);
+    Comparison CompareOnce(std::uint32_t classId, platform::OpenFile& file, const platform::FileFacts& expected,
+                           bool wantHashes, std::uint64_t& memberHash, std::uint64_t& newHash);
+    // Opens the first member of a class, of `size` bytes, and takes its state
+    // into `state`: false when it is gone or no longer in the state in which
+    // the class's digest was made.
+    bool OpenMember(std::uint32_t classId, std::uint64_t size, platform::OpenFile& member,
+                    platform::FileFacts& state);
+    // The whole content of the first member of a small class, read again.
+    bool ReadMember(std::uint32_t classId, std::uint64_t size, std::string& bytes, platform::FileFacts& state);
+    // The first member failed: the second, if there is one, takes its place.
+    bool StandIn(std::uint32_t classId);
+    // Whether the file in hand is still as the walk found it, after its bytes
+    // were read.
+    bool StillAsExamined(const FoundFile& found, const platform::OpenFile& file) const;
+    static bool StillAsRead(const platform::OpenFile& file, const platform::FileFacts& before);
     // Keeps the content of a class with two members, when it is small and
     // the budget allows, so that later members compare with it in memory
     // rather than with the first member read again.
     void Keep(std::uint32_t classId, const void* bytes, std::size_t size);
-    Comparison CompareWithKept(const std::string& kept, platform::OpenFile& file, bool wantHashes,
-                               std::uint64_t& memberHash, std::uint64_t& newHash);
+    Comparison CompareWithKept(const std::string& kept, platform::OpenFile& file, const platform::FileFacts& expected,
+                               bool wantHashes, std::uint64_t& memberHash, std::uint64_t& newHash);
     bool Halted() const;
-    // Logs and counts a file whose bytes were needed and could not be read.
-    void Unreadable(const FoundFile& found);
+    // Logs and counts a file whose bytes were needed and could not be read,
+    // or were read while the file changed.
+    void Unreadable(const FoundFile& found, bool changed = false);
     // Counts one more candidate compared with the file in hand; false once
     // there were too many.
     static bool WithinCandidateBound(int& compared);
@@ -178,8 +203,18 @@ private:
     static constexpr std::size_t kKeepTotal = 16 << 20;
     std::unordered_map<std::uint32_t, std::string> m_keptBytes;
     std::size_t m_keptTotal = 0;
-    // The digest of each class with two members or more.
-    std::unordered_map<std::uint32_t, std::shared_ptr<DigestSlot>> m_digests;
+    // What the search proved of each class with two members or more.
+    struct Proof {
+        std::shared_ptr<DigestSlot> digest;
+        // The first member's state when the bytes that made the digest were
+        // read: reading it again counts only while it is still in it.
+        platform::FileFacts firstState;
+        // Another member, in the state in which it compared equal.
+        bool hasSecond = false;
+        FileRef second;
+        platform::FileFacts secondState;
+    };
+    std::unordered_map<std::uint32_t, Proof> m_proofs;
     platform::HeadReader m_headReader;
     std::vector<std::string> m_heads;
     std::vector<bool> m_headRead;

@@ -6,6 +6,7 @@
 #include "TaskLimit.h"
 #include "WorkerCases.h"
 
+#include "platform/Md5.h"
 #include "store/DuplicateStore.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <wx/init.h>
 #include <wx/log.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -23,6 +25,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
+#include <set>
 #include <mutex>
 #include <fstream>
 #include <future>
@@ -575,6 +579,201 @@ TEST(WorkerLargeFiles, AFileThatChangesWhileReadIsNeverGrouped)
         ASSERT_TRUE(outcome.end.counts) << c.name;
         EXPECT_EQ(Counts(0, 0), outcome.end.counts) << c.name;
     }
+}
+
+// ---------------------------------------------------------------------------
+// Files changed on purpose while the search runs. Whatever moved, a digest
+// stored for a file nobody touched is that file's MD5, and untouched files
+// with the same bytes are never split between groups.
+
+namespace {
+
+std::string ReadAll(const wxString& path)
+{
+    std::ifstream in(path.fn_str(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string Md5Hex(const std::string& bytes)
+{
+    Md5 md5;
+    md5.Update(bytes.data(), bytes.size());
+    return md5.FinishHex().ToStdString();
+}
+
+// The files of `folder` in the order the walk lists them: the order the
+// system's directory listing gives, which writing to the files leaves alone.
+std::vector<wxString> ListingOrder(const wxString& folder)
+{
+    std::vector<wxString> paths;
+    DIR* dir = opendir(folder.fn_str());
+    while (dirent* entry = dir ? readdir(dir) : nullptr) {
+        if (entry->d_name[0] != '.')
+            paths.push_back(folder + "/" + wxString::FromUTF8(entry->d_name));
+    }
+    if (dir)
+        closedir(dir);
+    return paths;
+}
+
+void Overwrite(const wxString& path, const std::string& bytes)
+{
+    // In place: the same file, another state.
+    const int fd = open(path.fn_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(static_cast<ssize_t>(bytes.size()), pwrite(fd, bytes.data(), bytes.size(), 0));
+    close(fd);
+}
+
+void ExpectTrueToContents(const SearchOutcome& outcome, const std::set<wxString>& touched, const char* name)
+{
+    std::map<std::string, std::set<int>> groupsByContent;
+    for (const StoreRow& row : outcome.rows) {
+        if (touched.count(row.path))
+            continue;
+        const std::string md5 = Md5Hex(ReadAll(row.path));
+        if (!row.hash.empty()) {
+            EXPECT_EQ(md5, row.hash) << name << ": " << row.path;
+        }
+        groupsByContent[md5].insert(row.group);
+    }
+    for (const auto& content : groupsByContent)
+        EXPECT_EQ(1u, content.second.size()) << name << ": equal untouched files split";
+}
+
+}  // namespace
+
+TEST(WorkerChanges, FilesChangedDuringTheSearchNeverLendTheirDigestToOthers)
+{
+    wxInitializer init;
+    wxLog::SetActiveTarget(new wxLogBuffer);
+    // Larger than what the classifier reads ahead, so that a file is named
+    // before its bytes are read, and the change comes in between.
+    const std::string c = RandomBytes(2 << 20, 21);
+    // The same start and size: compared with the class of `c`, byte by byte.
+    std::string other = c;
+    other.back() ^= 0x5a;
+    using Paths = std::vector<wxString>;
+    struct Attack {
+        const char* name;
+        // Contents in walk order.
+        std::vector<std::string> contents;
+        // The change comes when the file at this position is named.
+        std::size_t trigger;
+        std::function<void(const Paths& paths, const TempDir& dir)> change;
+        std::set<std::size_t> touched;
+        int groups;
+        // -1: either way, as the change lands before or after the head of
+        // the file was read.
+        int unseen;
+    };
+    const Attack attacks[] = {
+        // The file the class was proved with holds what the third holds now:
+        // the third must not join with the class's digest.
+        {"first member renamed over",
+         {c, c, other}, 2,
+         [&](const Paths& paths, const TempDir& dir) {
+             const wxString spare = dir.File("spare", other);
+             ASSERT_EQ(0, rename(spare.fn_str(), paths[0].fn_str()));
+         },
+         {0}, 1, 0},
+        {"first member rewritten in place", {c, c, other}, 2,
+         [&](const Paths& paths, const TempDir&) { Overwrite(paths[0], other); }, {0}, 1, 0},
+        // The second member stands in for it: one group, as when every file
+        // is digested.
+        {"first member vanished", {c, c, c, c}, 2,
+         [](const Paths& paths, const TempDir&) { ASSERT_EQ(0, unlink(paths[0].fn_str())); }, {0}, 1, 0},
+        {"first and second members vanished", {c, c, c, c}, 2,
+         [](const Paths& paths, const TempDir&) {
+             ASSERT_EQ(0, unlink(paths[0].fn_str()));
+             ASSERT_EQ(0, unlink(paths[1].fn_str()));
+         },
+         {0, 1}, 2, 0},
+        // The change lands after the classifier read the heads of the batch
+        // and before it classifies the files: what was read is no longer so.
+        {"empty file deleted", {c, c, "", ""}, 1,
+         [](const Paths& paths, const TempDir&) { ASSERT_EQ(0, unlink(paths[3].fn_str())); }, {3}, 1, 1},
+        {"empty file grown", {c, c, "", ""}, 1,
+         [](const Paths& paths, const TempDir&) {
+             std::ofstream(paths[3].fn_str(), std::ios::binary | std::ios::app) << "x";
+         },
+         {3}, 1, 1},
+        {"small file rewritten at its size", {c, c, "small", "small"}, 1,
+         [](const Paths& paths, const TempDir&) { Overwrite(paths[3], "SMALL"); }, {3}, 1, -1},
+    };
+    for (const Attack& attack : attacks) {
+        TempDir dir;
+        for (std::size_t i = 0; i < attack.contents.size(); ++i)
+            dir.File(wxString::Format("root/f%zu", i), "");
+        const wxString root = dir.Path() + "/root";
+        const Paths paths = ListingOrder(root);
+        ASSERT_EQ(attack.contents.size(), paths.size());
+        for (std::size_t i = 0; i < paths.size(); ++i)
+            dir.File(paths[i].Mid(dir.Path().size() + 1), attack.contents[i]);
+        // The state the walk sees must differ from the one after the change
+        // even where the clock the file system stamps with is coarse.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        RecordingBridge bridge;
+        bridge.onScanning = [&](const wxString& path) {
+            if (path == paths[attack.trigger]) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                attack.change(paths, dir);
+            }
+        };
+        const SearchOutcome outcome = RunSearch(wxArrayString(1, &root), Mode::OnDemand, nullptr, &bridge);
+        std::set<wxString> touched;
+        for (std::size_t i : attack.touched)
+            touched.insert(paths[i]);
+        ExpectTrueToContents(outcome, touched, attack.name);
+        EXPECT_EQ(attack.groups, Count(outcome.calls, "new ")) << attack.name;
+        if (attack.unseen >= 0) {
+            EXPECT_EQ(static_cast<std::uint64_t>(attack.unseen), outcome.end.unseen) << attack.name;
+        }
+    }
+}
+
+// A writer changes a file the classifier has half read: the bytes read are
+// half of each state, and no state of the file.
+TEST(WorkerChanges, AFileRewrittenWhileItIsComparedIsNotGrouped)
+{
+    wxInitializer init;
+    wxLog::SetActiveTarget(new wxLogBuffer);
+    TempDir dir;
+    constexpr std::uint64_t kSize = 256ull << 20;
+    const wxString root = dir.Dir("root");
+    for (const char* name : {"/a", "/b"}) {
+        std::ofstream(std::string((root + name).fn_str()), std::ios::binary);
+        ASSERT_EQ(0, truncate((root + name).fn_str(), static_cast<off_t>(kSize)));
+    }
+    RecordingBridge bridge;
+    std::mutex mutex;
+    std::vector<wxString> named;
+    bridge.onScanning = [&](const wxString& path) {
+        std::lock_guard<std::mutex> lock(mutex);
+        named.push_back(path);
+    };
+    wxString rewritten;
+    const SearchOutcome outcome =
+        RunSearch(wxArrayString(1, &root), Mode::OnDemand, nullptr, &bridge, [&](WorkerSamefold& worker) {
+            // Both files are read side by side: past a quarter of each, the
+            // change lands in what was read already.
+            ASSERT_TRUE(WaitUntil([&] { return worker.BytesRead() > kSize / 2; }));
+            worker.PauseSearch();
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                ASSERT_EQ(2u, named.size());
+                rewritten = named[1];
+            }
+            const int fd = open(rewritten.fn_str(), O_WRONLY);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(1, pwrite(fd, "x", 1, 8192));
+            close(fd);
+            worker.ResumeSearch();
+        });
+    EXPECT_FALSE(Has(outcome.calls, "new "));
+    EXPECT_EQ(1u, outcome.end.unseen);
+    EXPECT_TRUE(outcome.end.firstUnseen.Contains("changed while it was read")) << outcome.end.firstUnseen;
 }
 
 TEST(WorkerLargeFiles, PauseHoldsEveryThreadInsideAHugeFileAndStopEndsItsReading)

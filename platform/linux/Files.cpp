@@ -23,7 +23,7 @@ constexpr int kOpenFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NO
 constexpr int kExamineFlags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT;
 
 constexpr unsigned kFactsMask = STATX_TYPE | STATX_MODE | STATX_UID | STATX_GID | STATX_NLINK | STATX_SIZE |
-                                STATX_INO | STATX_BTIME | STATX_CTIME;
+                                STATX_INO | STATX_BTIME | STATX_CTIME | STATX_MTIME;
 
 void FillFacts(const struct statx& stx, FileFacts& facts)
 {
@@ -38,6 +38,8 @@ void FillFacts(const struct statx& stx, FileFacts& facts)
         facts.created = stx.stx_ctime.tv_sec;
     else
         facts.hasCreated = false;
+    facts.modified = stx.stx_mtime.tv_sec * 1000000000LL + stx.stx_mtime.tv_nsec;
+    facts.changed = stx.stx_ctime.tv_sec * 1000000000LL + stx.stx_ctime.tv_nsec;
 }
 
 bool InGroup(gid_t group)
@@ -180,6 +182,15 @@ long OpenFile::Read(void* buffer, std::size_t size)
         total += static_cast<std::size_t>(n);
     }
     return static_cast<long>(total);
+}
+
+bool OpenFile::Facts(FileFacts& facts) const
+{
+    struct statx stx;
+    if (m_fd < 0 || statx(m_fd, "", AT_EMPTY_PATH, kFactsMask, &stx) != 0)
+        return false;
+    FillFacts(stx, facts);
+    return true;
 }
 
 bool OpenFile::Rewind()

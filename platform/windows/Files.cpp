@@ -36,6 +36,29 @@ std::wstring PathIn(const Folder& folder, const std::string& name)
     return SystemPath(folder.Path() + "\\" + name);
 }
 
+std::int64_t Ticks(const FILETIME& time)
+{
+    return static_cast<std::int64_t>((static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime);
+}
+
+void FillFacts(HANDLE file, const BY_HANDLE_FILE_INFORMATION& info, FileFacts& facts)
+{
+    facts.size = SizeOf(info);
+    facts.id = IdOf(info);
+    facts.links = info.nNumberOfLinks;
+    // The file system's own creation time, in 100 ns steps since 1601.
+    const std::int64_t created = Ticks(info.ftCreationTime);
+    facts.hasCreated = created != 0;
+    facts.created = created / 10000000 - 11644473600LL;
+    facts.modified = Ticks(info.ftLastWriteTime);
+    // The change time is not in the handle's basic information on every
+    // system; without it the write time alone tells a change.
+    FILE_BASIC_INFO basic;
+    facts.changed = GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic)
+                        ? static_cast<std::int64_t>(basic.ChangeTime.QuadPart)
+                        : 0;
+}
+
 }  // namespace
 
 // Windows keeps a file's facts in the file itself, so it is opened here. A
@@ -46,14 +69,16 @@ bool ExamineIn(const Folder& folder, const std::string& name, FileFacts& facts)
     const HandleCloser file{OpenForReading(PathIn(folder, name), info)};
     if (file.handle == INVALID_HANDLE_VALUE)
         return false;
-    facts.size = SizeOf(info);
-    facts.id = IdOf(info);
-    facts.links = info.nNumberOfLinks;
-    // The file system's own creation time, in 100 ns steps since 1601.
-    const std::uint64_t ticks =
-        (static_cast<std::uint64_t>(info.ftCreationTime.dwHighDateTime) << 32) | info.ftCreationTime.dwLowDateTime;
-    facts.hasCreated = ticks != 0;
-    facts.created = static_cast<std::int64_t>(ticks / 10000000u) - 11644473600LL;
+    FillFacts(file.handle, info, facts);
+    return true;
+}
+
+bool OpenFile::Facts(FileFacts& facts) const
+{
+    BY_HANDLE_FILE_INFORMATION info;
+    if (m_fd < 0 || !GetFileInformationByHandle(ToHandle(m_fd), &info))
+        return false;
+    FillFacts(ToHandle(m_fd), info, facts);
     return true;
 }
 
