@@ -54,6 +54,15 @@ struct DirListing {
 // skips such entries and logs each one). A path longer than the system's
 // limit is still listed. Returns false when the directory cannot be read.
 bool ListDirectory(const std::string& directory, std::uint64_t device, DirListing& listing);
+// The same for the subfolder `name` of `parent`, whose whole path is
+// `directory`. On Linux it is opened relative to the parent's handle, which
+// spares the system a lookup of every folder above it; elsewhere by its path.
+bool ListDirectoryIn(const Folder& parent, const std::string& name, const std::string& directory,
+                     std::uint64_t device, DirListing& listing);
+// A second handle on the folder `folder` is open as, with no path: what a
+// walk holds while it lists the folder's subfolders. Null when the system
+// refuses one more handle.
+std::unique_ptr<Folder> HoldFolder(const Folder& folder);
 
 // Device of an existing directory; false when it cannot be examined.
 bool DirectoryDevice(const std::string& directory, std::uint64_t& device);

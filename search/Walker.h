@@ -30,16 +30,28 @@ public:
     void Run();
 
 private:
-    struct Directory {
-        std::string bytes;
-        std::shared_ptr<const wxString> text;
+    // One folder on the way from a root down to the folder being listed.
+    struct Level {
+        // The name in its parent, in file-system bytes and as text; for a
+        // root, its whole path.
+        std::string name;
+        wxString text;
+        // Open while subfolders remain to be listed, which are then opened
+        // relative to it; null where the system had no handle to spare.
+        std::unique_ptr<platform::Folder> handle;
+        std::vector<platform::DirEntry> subdirs;
+        std::size_t next = 0;
     };
 
     void ScanRoot(const wxString& root);
-    bool ListAndHandleFiles(const Directory& directory, std::uint64_t device, std::vector<platform::DirEntry>& subdirs);
+    // Lists `level`, the folder below those of `above`, and hands its files
+    // on. False when it is not to be walked further.
+    bool ListAndHandleFiles(const std::vector<Level>& above, Level& level, std::uint64_t device);
     // `examined`: what ExamineIn found, or null when the file cannot be read.
-    void HandleFile(const Directory& directory, const platform::DirListing& listing, bool folderKnown,
-                    platform::DirEntry& entry, const platform::FileFacts* examined);
+    void HandleFile(const std::shared_ptr<const wxString>& directory, const platform::DirListing& listing,
+                    bool folderKnown, platform::DirEntry& entry, const platform::FileFacts* examined);
+    static std::string PathBytes(const std::vector<Level>& above, const Level& level);
+    static wxString PathText(const std::vector<Level>& above, const Level& level);
     bool Halted() const { return m_halt; }
     // Logs and counts a file or folder the search could not look at.
     void Unseen(const wxString& why);
@@ -51,6 +63,8 @@ private:
     UnseenFiles& m_unseen;
     WalkQueue& m_out;
     platform::FileExaminer m_examiner;
+    // How many more levels may hold a handle.
+    std::size_t m_spareHandles;
     std::uint64_t m_nextSequence = 0;
     std::uint64_t m_folderEntries = 0;
     // Folders already listed in this search: one reached again (a bind

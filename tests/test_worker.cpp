@@ -7,6 +7,7 @@
 #include "WorkerCases.h"
 
 #include "platform/Md5.h"
+#include "platform/PeakMemory.h"
 #include "store/DuplicateStore.h"
 
 #include <gtest/gtest.h>
@@ -196,6 +197,42 @@ TEST_P(WorkerTest, VeryDeepTreeDoesNotCrashTheThread)
     ASSERT_TRUE(outcome.end.counts);
     EXPECT_EQ(1, Count(outcome.calls, "finished"));
     EXPECT_TRUE(Has(outcome.calls, "new 1 "));
+}
+
+// Two thousand levels of the longest names a folder may have: half a
+// megabyte of path at the bottom. Every level keeping its whole path, as
+// bytes and as text, took gigabytes here.
+TEST(WorkerLimits, MemoryGrowsWithTheDepthNotWithTheDepthTimesThePath)
+{
+    wxInitializer init;
+    TempDir dir;
+    const std::string name(255, 'n');
+    int fd = open(dir.Dir("root").fn_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    for (int i = 0; i < 2000; ++i) {
+        ASSERT_EQ(0, mkdirat(fd, name.c_str(), 0755));
+        const int next = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY);
+        close(fd);
+        ASSERT_GE(next, 0);
+        fd = next;
+    }
+    for (const char* file : {"a", "b"}) {
+        const int out = openat(fd, file, O_WRONLY | O_CREAT, 0644);
+        ASSERT_EQ(4, write(out, "deep", 4));
+        close(out);
+    }
+    close(fd);
+    const wxString root = dir.Path() + "/root";
+    // In a child process of its own, whose peak is this search's alone.
+    const auto child = [&] {
+        const std::uint64_t before = platform::PeakMemoryKilobytes();
+        const SearchOutcome outcome = RunSearch(wxArrayString(1, &root), Mode::OnDemand);
+        const std::uint64_t grown = platform::PeakMemoryKilobytes() - before;
+        std::fprintf(stderr, "%llu KiB more at the peak\n", static_cast<unsigned long long>(grown));
+        const bool found = outcome.rows.size() == 2 && outcome.end.counts == Counts(1, 2);
+        std::_Exit(found && grown < (256u << 10) ? 0 : 1);
+    };
+    EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
 }
 
 // Only where the content need not be read: reading 5 GiB of holes would

@@ -4,6 +4,7 @@
 #include "platform/linux/LongPaths.h"
 
 #include <dirent.h>
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -59,19 +60,28 @@ Folder::~Folder()
         close(static_cast<int>(m_handle));
 }
 
-bool ListDirectory(const std::string& directory, std::uint64_t device, DirListing& listing)
+namespace {
+
+// Lists the directory open as `dirFd`, which it takes over.
+bool ListOpened(int dirFd, const std::string& directory, std::uint64_t device, DirListing& listing)
 {
     listing.folder.reset();
     listing.id = FileId();
     listing.files.clear();
     listing.dirs.clear();
     listing.unnamed.clear();
-    // The root of "/" arrives as the empty string so that joined paths read
-    // "/bin", not "//bin".
-    const int dirFd = OpenAnyLength(directory.empty() ? "/" : directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0)
         return false;
-    listing.folder = std::make_shared<const Folder>(fcntl(dirFd, F_DUPFD_CLOEXEC, 0), directory);
+    // Kept for opening the files by name; without room for it the listing
+    // fails as an open would, and the caller may wait for room.
+    const int kept = fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
+    if (kept < 0) {
+        const int error = errno;
+        close(dirFd);
+        errno = error;
+        return false;
+    }
+    listing.folder = std::make_shared<const Folder>(kept, directory);
     struct stat self;
     if (fstat(dirFd, &self) == 0)
         listing.id = FileId{static_cast<std::uint64_t>(self.st_dev), static_cast<std::uint64_t>(self.st_ino)};
@@ -105,6 +115,36 @@ bool ListDirectory(const std::string& directory, std::uint64_t device, DirListin
     }
     closedir(dir);
     return true;
+}
+
+}  // namespace
+
+bool ListDirectory(const std::string& directory, std::uint64_t device, DirListing& listing)
+{
+    // The root of "/" arrives as the empty string so that joined paths read
+    // "/bin", not "//bin".
+    return ListOpened(OpenAnyLength(directory.empty() ? "/" : directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC),
+                      directory, device, listing);
+}
+
+bool ListDirectoryIn(const Folder& parent, const std::string& name, const std::string& directory,
+                     std::uint64_t device, DirListing& listing)
+{
+    // O_NOFOLLOW: a folder replaced by a link since its parent was listed is
+    // not followed out of the tree.
+    if (parent.Handle() < 0)
+        return ListDirectory(directory, device, listing);
+    return ListOpened(openat(static_cast<int>(parent.Handle()), name.c_str(),
+                             O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW),
+                      directory, device, listing);
+}
+
+std::unique_ptr<Folder> HoldFolder(const Folder& folder)
+{
+    const int fd = folder.Handle() >= 0 ? fcntl(static_cast<int>(folder.Handle()), F_DUPFD_CLOEXEC, 0) : -1;
+    if (fd < 0)
+        return nullptr;
+    return std::unique_ptr<Folder>(new Folder(fd, std::string()));
 }
 
 bool DirectoryDevice(const std::string& directory, std::uint64_t& device)

@@ -35,6 +35,20 @@ Folder::~Folder()
         CloseHandle(ToHandle(static_cast<int>(m_handle)));
 }
 
+bool ListDirectoryIn(const Folder&, const std::string&, const std::string& directory, std::uint64_t device,
+                     DirListing& listing)
+{
+    // Windows opens a folder by its path only; the long form of the path
+    // spares nothing and a relative open would need the native interface.
+    return ListDirectory(directory, device, listing);
+}
+
+std::unique_ptr<Folder> HoldFolder(const Folder&)
+{
+    // Nothing is opened relative to it here.
+    return std::unique_ptr<Folder>(new Folder(-1, std::string()));
+}
+
 bool ListDirectory(const std::string& directory, std::uint64_t, DirListing& listing)
 {
     listing.folder.reset();
