@@ -9,9 +9,17 @@ export WINEPREFIX
 WINEPREFIX=$(mktemp -d /tmp/samefold-wine.XXXXXX)
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree=;mshtml="
+# A folder loop made of a Linux link, which Wine shows as a plain folder on
+# drive Z: (the test of the walk reads its Windows path from the variable).
+LOOP_TREE=$(mktemp -d /tmp/samefold-loop.XXXXXX)
+mkdir -p "$LOOP_TREE/top/sub"
+printf 'same' > "$LOOP_TREE/top/a.txt"
+printf 'same' > "$LOOP_TREE/top/sub/b.txt"
+ln -s .. "$LOOP_TREE/top/sub/back"
+export SAMEFOLD_LOOP_TREE="Z:${LOOP_TREE//\//\\}\\top"
 cleanup() {
   wineserver -k 2>/dev/null || true
-  rm -rf "$WINEPREFIX"
+  rm -rf "$WINEPREFIX" "$LOOP_TREE"
 }
 trap cleanup EXIT
 

@@ -690,6 +690,22 @@ TEST(WorkerChanges, FilesChangedDuringTheSearchNeverLendTheirDigestToOthers)
     // The same start and size: compared with the class of `c`, byte by byte.
     std::string other = c;
     other.back() ^= 0x5a;
+    // Sixteen MiB of small classes first: no more contents are kept in
+    // memory, and the members of later classes are read again from disk.
+    std::vector<std::string> budgetSpent;
+    for (int i = 0; i < 64; ++i) {
+        budgetSpent.push_back(RandomBytes(256 << 10, 100 + i));
+        budgetSpent.push_back(budgetSpent.back());
+    }
+    const std::string middle = RandomBytes(64 << 10, 22);
+    std::string middleOther = middle;
+    middleOther.back() ^= 0x5a;
+    auto after = [&](std::vector<std::string> tail) {
+        std::vector<std::string> all = budgetSpent;
+        all.insert(all.end(), tail.begin(), tail.end());
+        return all;
+    };
+    const std::size_t spent = budgetSpent.size();
     using Paths = std::vector<wxString>;
     struct Attack {
         const char* name;
@@ -716,6 +732,14 @@ TEST(WorkerChanges, FilesChangedDuringTheSearchNeverLendTheirDigestToOthers)
          {0}, 1, 0},
         {"first member rewritten in place", {c, c, other}, 2,
          [&](const Paths& paths, const TempDir&) { Overwrite(paths[0], other); }, {0}, 1, 0},
+        // The class of smaller files was made before the change and is read
+        // again from disk after it.
+        {"first member renamed over, nothing kept in memory", after({middle, middle, c, c, middleOther}), spent + 3,
+         [&](const Paths& paths, const TempDir& dir) {
+             const wxString spare = dir.File("spare", middleOther);
+             ASSERT_EQ(0, rename(spare.fn_str(), paths[spent].fn_str()));
+         },
+         {spent}, 66, 0},
         // The second member stands in for it: one group, as when every file
         // is digested.
         {"first member vanished", {c, c, c, c}, 2,

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/init.h>
+#include <wx/utils.h>
 
 #include <iostream>
 #include <memory>
@@ -86,4 +87,20 @@ TEST(WindowsSearchTest, ADriveRootWithoutSeparatorGivesOneBackslash)
     for (const platform::DirEntry& entry : listing.dirs)
         EXPECT_FALSE(platform::JoinPath("C:", entry.text).StartsWith("C:\\\\")) << entry.text;
     EXPECT_EQ("C:", wxString::FromUTF8(listing.folder->Path().c_str()));
+}
+
+// Under Wine a Linux link to a folder above it looks like a plain folder:
+// the walk knows the folder again by its identity instead of going round
+// until the path is too long. scripts/test-windows.sh makes the tree on the
+// Linux side (two equal files and, beside the second, "back", a link to the
+// top) and names it in SAMEFOLD_LOOP_TREE.
+TEST(WindowsSearchTest, AFolderLoopIsWalkedOnce)
+{
+    wxInitializer init;
+    wxString tree;
+    if (!wxGetEnv("SAMEFOLD_LOOP_TREE", &tree) || tree.empty())
+        GTEST_SKIP() << "no loop made on the Linux side";
+    const SearchOutcome outcome = RunSearch(wxArrayString(1, &tree));
+    EXPECT_EQ(2u, outcome.rows.size());
+    EXPECT_EQ(Counts(1, 2), outcome.end.counts);
 }
