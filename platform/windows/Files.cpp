@@ -40,20 +40,22 @@ std::wstring PathIn(const Folder& folder, const std::string& name)
 
 // Windows keeps a file's facts in the file itself, so it is opened here. A
 // file another program holds without sharing fails here, as it would later.
+// A file whose content is elsewhere is not opened: the listing's facts stand.
 bool ExamineIn(const Folder& folder, const std::string& name, FileFacts& facts)
 {
+    if (const FileFacts* listed = folder.ListedOnly(name)) {
+        facts = *listed;
+        return true;
+    }
     BY_HANDLE_FILE_INFORMATION info;
     const HandleCloser file{OpenForReading(PathIn(folder, name), info)};
     if (file.handle == INVALID_HANDLE_VALUE)
         return false;
+    facts = FileFacts();
     facts.size = SizeOf(info);
     facts.id = IdOf(info);
     facts.links = info.nNumberOfLinks;
-    // The file system's own creation time, in 100 ns steps since 1601.
-    const std::uint64_t ticks =
-        (static_cast<std::uint64_t>(info.ftCreationTime.dwHighDateTime) << 32) | info.ftCreationTime.dwLowDateTime;
-    facts.hasCreated = ticks != 0;
-    facts.created = static_cast<std::int64_t>(ticks / 10000000u) - 11644473600LL;
+    facts.hasCreated = CreatedSeconds(info.ftCreationTime, facts.created);
     return true;
 }
 
