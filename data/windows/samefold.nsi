@@ -12,7 +12,9 @@
 ; menu entry and an entry in the list of installed programs; /S installs and
 ; uninstalls without a window.
 
-Unicode true
+; A 64-bit setup program for a 64-bit program (it also runs where Wine has
+; no 32-bit part).
+Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel admin
 
