@@ -20,7 +20,7 @@ source scripts/lib.sh
 export WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree=;mshtml=}
 install_missing icoutils sqlite3 xdotool imagemagick
 
-build=build-windows
+build="build-windows"
 setups=("$build"/Samefold-setup-*-x64.exe)
 [[ ${#setups[@]} -eq 1 && -f "${setups[0]}" ]] || { echo "no single setup program in $build" >&2; exit 1; }
 setup=${setups[0]}
