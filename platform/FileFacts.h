@@ -28,6 +28,11 @@ struct FileFacts {
     // Mounted over its name (a bind mount of one file): the same file as at
     // its own place, with nothing to tell the two apart.
     bool mountRoot = false;
+    // The content is not on this computer (Windows: a cloud file's
+    // placeholder, an offline file): reading it would fetch it, so nothing
+    // opens it. The facts are the listing's; `id` and `links` are unknown
+    // (all zero, 1). Always false on Linux.
+    bool contentElsewhere = false;
     // Birth time where the file system records it, else the status change
     // time; seconds since the epoch. Meaningless unless `hasCreated`.
     std::int64_t created = 0;

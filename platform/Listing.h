@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace platform {
@@ -33,9 +34,22 @@ public:
     // In file-system bytes, as it was listed.
     const std::string& Path() const { return m_path; }
 
+    // Files of the listing that must not be opened, not even to be examined
+    // (FileFacts::contentElsewhere), with what the listing told of them; null
+    // for any other name. Filled by ListDirectory before the folder is shared.
+    const FileFacts* ListedOnly(const std::string& name) const
+    {
+        if (m_listedOnly.empty())
+            return nullptr;
+        const auto found = m_listedOnly.find(name);
+        return found == m_listedOnly.end() ? nullptr : &found->second;
+    }
+    void AddListedOnly(const std::string& name, const FileFacts& facts) { m_listedOnly[name] = facts; }
+
 private:
     std::intptr_t m_handle;
     std::string m_path;
+    std::unordered_map<std::string, FileFacts> m_listedOnly;
 };
 
 struct DirListing {

@@ -17,8 +17,11 @@ wxString DataDirectory(const wxString& programDirectory);
 
 // The folder for the store and the instance lock: the program folder for a
 // build folder or portable copy (its data files are read from there too) that
-// belongs to this user and that this user can write; else a folder of this
-// user's own, made private. False when no such folder can be had.
+// this user can write and that is not shared by the machine's users (Linux:
+// another user's folder, /usr/bin; Windows: Program Files, the Windows
+// folder, ProgramData, the public profile); else a folder of this user's
+// own, made private (Linux: $XDG_CACHE_HOME/samefold or ~/.cache/samefold;
+// Windows: %LOCALAPPDATA%\Samefold). False when no such folder can be had.
 bool StoreDirectory(const wxString& programDirectory, const wxString& dataDirectory, wxString& directory);
 
 }  // namespace platform

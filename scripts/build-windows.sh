@@ -5,7 +5,9 @@
 #   2. builds samefold.exe, the test programs and samefold-bench.exe into
 #      build-windows/;
 #   3. lays out the portable folder build-windows/Samefold/ (the program with
-#      its data files beside it) and zips it as Samefold-windows-x64.zip.
+#      its data files beside it) and zips it as Samefold-windows-x64.zip;
+#   4. makes the setup program Samefold-setup-<version>-x64.exe from the same
+#      folder with NSIS (data/windows/samefold.nsi).
 # Environment: JOBS (default 2), SAMEFOLD_WINDOWS_DEPS (cache root).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -37,3 +39,35 @@ x86_64-w64-mingw32-strip -o "$portable/samefold.exe" "$build/samefold.exe"
 cp -r data/toolbarico data/htfile data/samefoldlogo.png "$portable/"
 (cd "$build" && zip -qr Samefold-windows-x64.zip Samefold)
 echo "build-windows: $portable and $build/Samefold-windows-x64.zip"
+
+# The setup program installs the portable folder's files one by one, and its
+# uninstaller removes exactly those: the two lists are made here from the
+# folder, so that neither misses a file the zip has.
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+[[ -n "$version" ]] || { echo "build-windows: no project version in $build/CMakeCache.txt" >&2; exit 1; }
+setup=$build/Samefold-setup-$version-x64.exe
+nsis=$build/nsis
+rm -rf "$nsis" "$build"/Samefold-setup-*-x64.exe
+mkdir -p "$nsis"
+# In NSIS's lines a path inside the folder takes backslashes.
+(
+  cd "$portable"
+  find . -type f -printf '%h\t%P\n' | LC_ALL=C sort | while IFS=$'\t' read -r dir file; do
+    dir=${dir#.} dir=${dir#/}
+    echo "SetOutPath \"\$INSTDIR${dir:+\\${dir//\//\\}}\""
+    echo "File \"$portable/$file\""
+  done
+) >"$nsis/files.nsh"
+(
+  cd "$portable"
+  find . -type f -printf '%P\n' | LC_ALL=C sort | while IFS= read -r file; do
+    echo "Delete \"\$INSTDIR\\${file//\//\\}\""
+  done
+  # Deepest first, so that each folder is empty when its turn comes.
+  find . -mindepth 1 -type d -printf '%P\n' | LC_ALL=C sort -r | while IFS= read -r dir; do
+    echo "RMDir \"\$INSTDIR\\${dir//\//\\}\""
+  done
+) >"$nsis/remove.nsh"
+makensis -V2 -DVERSION="$version" -DFILES="$nsis/files.nsh" -DREMOVE="$nsis/remove.nsh" -DOUTFILE="$setup" \
+  data/windows/samefold.nsi >&2
+echo "build-windows: $setup"

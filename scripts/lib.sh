@@ -81,3 +81,42 @@ end_tree() {  # pid
   done
   for ((i = ${#tree[@]} - 1; i >= 0; i--)); do kill "${tree[i]}" 2>/dev/null || true; done
 }
+
+# The statement that makes the store's table fstat, exactly as the program
+# runs it: 417 characters, the columns parted by 28 spaces.
+fstat_statement() {
+  local q='"' gap piece statement
+  local pieces=("CREATE TABLE ${q}fstat${q}" "(" "${q}ID${q} INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT,"
+    "${q}HASH${q} TEXT NOT NULL," "${q}PATH${q} TEXT NOT NULL," "${q}ID_COPY${q} INTEGER NOT NULL DEFAULT 0,"
+    "${q}CREATED${q} TEXT NOT NULL," "${q}SIZE${q} TEXT NOT NULL" ")")
+  gap=$(printf '%28s' '')
+  statement=${pieces[0]}
+  for piece in "${pieces[@]:1}"; do statement+="$gap$piece"; done
+  echo "$statement"
+}
+
+# check_fstat_table DATABASE: true when the database's table fstat was made
+# by exactly that statement; else says what differs. Needs sqlite3, and a
+# database the program has closed (it holds it exclusively while it runs).
+check_fstat_table() {
+  local expected stored shown
+  expected=$(fstat_statement)
+  if [[ ${#expected} -ne 417 ]]; then
+    log "the expected statement is ${#expected} characters long"
+    return 1
+  fi
+  # SQLite keeps the statement's text as it was run; the shell's .schema
+  # shows it with IF NOT EXISTS put in, so that its output can be run again.
+  stored=$(sqlite3 -readonly "$1" "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'fstat'")
+  if [[ "$stored" != "$expected" ]]; then
+    log "table fstat was made by another statement:
+  got:      $stored
+  expected: $expected"
+    return 1
+  fi
+  shown=$(sqlite3 -readonly "$1" '.schema fstat' | grep '^CREATE TABLE')
+  if [[ "$shown" != "${expected/CREATE TABLE/CREATE TABLE IF NOT EXISTS};" ]]; then
+    log ".schema fstat shows: $shown"
+    return 1
+  fi
+}

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Renders the program's pictures and its desktop icon from the SVG sources in
 # data/art.
-# Needs rsvg-convert (librsvg2-bin) and ImageMagick; the outputs are committed,
+# Needs rsvg-convert (librsvg2-bin), ImageMagick and icotool (icoutils); the outputs are committed,
 # so the build itself needs neither.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -33,3 +33,16 @@ xpm() {  # svg size colours symbol output
 }
 xpm document 32 150 document_xpm mainwindow/document.xpm
 xpm window_icon 16 161 window_icon_xpm mainwindow/window_icon.xpm
+
+# The Windows program's icon (Explorer, the Start menu, the list of installed
+# programs, the installer): the small window picture at 16 pixels, where the
+# logo's outlines would blur, the logo above; 256 is kept as PNG, as Windows
+# expects of that size. Needs icotool (icoutils).
+mkdir -p data/windows
+ico=$(mktemp -d)
+rsvg-convert -w 16 -h 16 "$art/window_icon.svg" -o "$ico/16.png"
+for size in 20 24 32 40 48 64 256; do
+  rsvg-convert -w "$size" -h "$size" "$art/samefoldlogo.svg" -o "$ico/$size.png"
+done
+icotool -c -o data/windows/samefold.ico "$ico"/{16,20,24,32,40,48,64}.png -r "$ico/256.png"
+rm -r "$ico"

@@ -146,22 +146,7 @@ pass "closing with Alt+F4 ends with status 0"
 
 # --- The table, as the program made it. The store is held exclusively while
 # the program runs, so it is read once the program has ended.
-q='"'
-pieces=("CREATE TABLE ${q}fstat${q}" "(" "${q}ID${q} INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT,"
-  "${q}HASH${q} TEXT NOT NULL," "${q}PATH${q} TEXT NOT NULL," "${q}ID_COPY${q} INTEGER NOT NULL DEFAULT 0,"
-  "${q}CREATED${q} TEXT NOT NULL," "${q}SIZE${q} TEXT NOT NULL" ")")
-gap=$(printf '%28s' '')
-expected=${pieces[0]}
-for piece in "${pieces[@]:1}"; do expected+="$gap$piece"; done
-[[ ${#expected} -eq 417 ]] || fail "the expected statement is ${#expected} characters long"
-# SQLite keeps the statement's text as it was run; the shell's .schema shows
-# it with IF NOT EXISTS put in, so that its output can be run again.
-stored=$(sqlite3 -readonly "$cache/cfconfig.db" "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'fstat'")
-[[ "$stored" == "$expected" ]] || fail "table fstat was made by another statement:
-  got:      $stored
-  expected: $expected"
-shown=$(sqlite3 -readonly "$cache/cfconfig.db" '.schema fstat' | grep '^CREATE TABLE')
-[[ "$shown" == "${expected/CREATE TABLE/CREATE TABLE IF NOT EXISTS};" ]] || fail ".schema fstat shows: $shown"
+check_fstat_table "$cache/cfconfig.db" || fail "table fstat is not the program's"
 pass "table fstat is made by the exact creation statement"
 
 # --- Pictures: the same program without its pictures draws its toolbar with

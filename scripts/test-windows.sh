@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds the Windows programs (scripts/build-windows.sh) and runs every test
-# program under Wine in a fresh Wine prefix; the window tests under Xvfb.
+# Builds the Windows programs and the setup program (scripts/build-windows.sh),
+# tests the setup program (scripts/test-windows-install.sh), then runs every
+# test program under Wine, all in one fresh Wine prefix; the window tests
+# under Xvfb.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build-windows.sh
@@ -35,8 +37,18 @@ start=$SECONDS
 run_under_display sh -c 'wineboot --init >/dev/null 2>&1; wineserver -w' || true
 echo "test-windows: Wine prefix made in $((SECONDS - start)) s"
 
-start=$SECONDS
 status=0
+
+# --- The setup program: installed silently into the fresh prefix, the
+# installed program started, its store checked, then uninstalled.
+install_test() {
+  local start=$SECONDS
+  run_under_display bash scripts/test-windows-install.sh || status=$?
+  echo "test-windows: install test under Wine in $((SECONDS - start)) s"
+}
+install_test
+
+start=$SECONDS
 run_under_display ctest --test-dir build-windows --output-on-failure -j2 || status=$?
 echo "test-windows: tests under Wine in $((SECONDS - start)) s"
 exit $status

@@ -135,7 +135,7 @@ build_gtest() {
 install_missing \
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev \
   wine wine64 xvfb xauth xdotool imagemagick fonts-dejavu-core \
-  cmake ninja-build make dpkg-dev xz-utils zip libgtest-dev python3 tcl
+  cmake ninja-build make dpkg-dev xz-utils zip nsis libgtest-dev python3 tcl
 enable_sources
 mkdir -p "$base/src"
 build_step "$base" libpng libpng build_libpng

@@ -190,6 +190,13 @@ void ContentClassifier::Run(DigestMode mode)
     std::uint32_t folder = 0;
     FoundFile* batch[platform::HeadReader::kBatch];
     while (const std::size_t count = m_queue.WaitUnclassified(batch, platform::HeadReader::kBatch)) {
+        // A file whose content is elsewhere is never read, so that the search
+        // does not download it: without its folder nothing here can open it,
+        // and it stays Alone, with no digest.
+        for (std::size_t i = 0; i < count; ++i) {
+            if (batch[i]->facts.contentElsewhere)
+                batch[i]->where.reset();
+        }
         if (mode == DigestMode::OnDemand) {
             m_gate.Pass();
             if (Halted())
@@ -202,7 +209,9 @@ void ContentClassifier::Run(DigestMode mode)
             if (Halted())
                 return;
             m_waited = false;
-            if (mode == DigestMode::Plain) {
+            if (found->facts.contentElsewhere) {
+                // Never read: the verdict stays Alone.
+            } else if (mode == DigestMode::Plain) {
                 Digest(*found);
             } else {
                 if (found->folder != lastEntry) {

@@ -182,6 +182,11 @@ SearchEnd SearchPipeline::Finish()
                 if (!m_store->EndBatch() && !failed)
                     Fail(SearchEnd::Cause::NotWritten, SearchEnd::Part::None, m_store->LastError());
             });
+    // Once per search rather than per file: a cloud folder holds thousands.
+    if (m_elsewhere > 0)
+        wxLogWarning(_("%s files were not read because their content is not on this computer (cloud files that "
+                       "are not downloaded): they are listed, never grouped."),
+                     std::to_string(m_elsewhere));
     m_bridge->SearchFinished();
     SearchEnd end;
     {
@@ -341,6 +346,8 @@ void SearchPipeline::Record(FoundFile& file, const wxString& path)
     const wxString size = SizeText(file.facts.size);
     const wxString created = file.facts.hasCreated ? CreatedText(file.facts.created) : wxString("...");
     const wxString& directory = *file.directory;
+    if (file.facts.contentElsewhere)
+        ++m_elsewhere;
     if (m_rows.size() <= file.sequence)
         m_rows.resize(file.sequence + 1, wxLongLong(-1));
 

@@ -111,6 +111,8 @@ private:
     // Group number of each class of identical files that has one.
     std::unordered_map<std::uint32_t, int> m_groups;
     int m_lastGroup = 0;
+    // Files recorded unread because their content is not on this computer.
+    std::uint64_t m_elsewhere = 0;
     bool m_hasLastCreated = false;
     std::int64_t m_lastCreated = 0;
     wxString m_lastCreatedText;

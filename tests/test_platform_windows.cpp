@@ -8,9 +8,12 @@
 #include "platform/Paths.h"
 #include "platform/Removal.h"
 #include "platform/Volumes.h"
+#include "platform/windows/RemoteContent.h"
 
 #include <gtest/gtest.h>
+#include <wx/dir.h>
 #include <wx/filefn.h>
+#include <wx/filename.h>
 #include <wx/init.h>
 
 #include <algorithm>
@@ -21,6 +24,11 @@
 
 // Last: it brings in <windows.h>, which must follow the socket headers.
 #include "WindowsTestSupport.h"
+
+#include <aclapi.h>
+#include <knownfolders.h>
+#include <sddl.h>
+#include <shlobj.h>
 
 namespace {
 
@@ -251,4 +259,286 @@ TEST_F(FilesTest, ASecondInstanceLockOnOneFolderIsRefused)
     first.reset();
     platform::InstanceLock third;
     EXPECT_TRUE(third.Acquire(m_dir.Path()));
+}
+
+// ---------------------------------------------------------------------------
+// Where the store goes.
+
+namespace {
+
+std::wstring KnownFolderPath(REFKNOWNFOLDERID id)
+{
+    PWSTR path = nullptr;
+    std::wstring result;
+    if (SUCCEEDED(SHGetKnownFolderPath(id, 0, nullptr, &path)) && path)
+        result = path;
+    CoTaskMemFree(path);
+    return result;
+}
+
+// Whether this process may make a file in `folder` (Wine, run by root, may
+// everywhere; Windows follows the folder's access list).
+bool CanWriteIn(const wxString& folder)
+{
+    const wxString probe = folder + "\\write-test";
+    const HANDLE file = CreateFileW(probe.wc_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE,
+                                    nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    CloseHandle(file);
+    return true;
+}
+
+// Lets everybody read `folder` but nobody make anything in it.
+bool DenyWrites(const wxString& folder)
+{
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;OICI;GRGX;;;WD)", SDDL_REVISION_1, &descriptor,
+                                                              nullptr))
+        return false;
+    BOOL present = FALSE, defaulted = FALSE;
+    PACL dacl = nullptr;
+    GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted);
+    std::wstring name = folder.ToStdWstring();
+    const bool set = SetNamedSecurityInfoW(&name[0], SE_FILE_OBJECT,
+                                           DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
+                                           nullptr, dacl, nullptr) == ERROR_SUCCESS;
+    LocalFree(descriptor);
+    return set;
+}
+
+// The folder's access list as SDDL text, "" when the system keeps none.
+std::string AccessListOf(const wxString& folder)
+{
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    std::wstring name = folder.ToStdWstring();
+    if (GetNamedSecurityInfoW(&name[0], SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, nullptr, nullptr,
+                              &descriptor) != ERROR_SUCCESS)
+        return std::string();
+    LPWSTR text = nullptr;
+    std::string result;
+    if (ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION,
+                                                             &text, nullptr)) {
+        result = wxString(text).ToStdString();
+        LocalFree(text);
+    }
+    LocalFree(descriptor);
+    return result;
+}
+
+// The accounts an access list in SDDL text lets in, less `ignored`, in order.
+std::vector<std::string> Grantees(const std::string& sddl, const std::vector<std::string>& ignored)
+{
+    std::vector<std::string> grantees;
+    for (std::size_t at = sddl.find("(A;"); at != std::string::npos; at = sddl.find("(A;", at + 1)) {
+        const std::size_t end = sddl.find(')', at);
+        const std::string ace = sddl.substr(at, end - at);
+        const std::string account = ace.substr(ace.rfind(';') + 1);
+        if (std::find(ignored.begin(), ignored.end(), account) == ignored.end())
+            grantees.push_back(account);
+    }
+    return grantees;
+}
+
+std::string UserSid()
+{
+    HANDLE token = nullptr;
+    OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token);
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::vector<unsigned char> buffer(size);
+    std::string result;
+    LPWSTR sid = nullptr;
+    if (GetTokenInformation(token, TokenUser, buffer.data(), size, &size) &&
+        ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &sid)) {
+        result = wxString(sid).ToStdString();
+        LocalFree(sid);
+    }
+    CloseHandle(token);
+    return result;
+}
+
+}  // namespace
+
+TEST(Locations, StoreBesideAPortableCopyElseInTheUsersLocalApplicationData)
+{
+    wxInitializer init;
+    TempDir temp;
+    const wxString local = temp.Dir("local");
+    const std::wstring programFiles = KnownFolderPath(FOLDERID_ProgramFiles);
+    const std::wstring windows = KnownFolderPath(FOLDERID_Windows);
+    const std::wstring programData = KnownFolderPath(FOLDERID_ProgramData);
+    ASSERT_FALSE(programFiles.empty() || windows.empty() || programData.empty());
+    const wxString unique = wxString::Format("samefold-test-%lu", GetCurrentProcessId());
+    // Each case: where the program folder is made ("temp" below the test's
+    // own folder, or a shared folder of the system), whether the data files
+    // are laid beside the program, whether writes there are refused, and
+    // where the store should go: the program folder, or the user's folder.
+    struct Case {
+        const char* name;
+        wxString base;
+        bool dataFiles;
+        bool denyWrites;
+        bool besideProgram;
+    };
+    const Case cases[] = {
+        {"portable copy in a folder of the user's", temp.Path(), true, false, true},
+        {"program copied out without its data files", temp.Path(), false, false, false},
+        {"installed under Program Files", programFiles, true, false, false},
+        {"under the Windows folder", windows, true, false, false},
+        {"under ProgramData, which every user shares", programData, true, false, false},
+        {"portable copy in a folder that refuses writes", temp.Path(), true, true, false},
+    };
+    SetEnvironmentVariableW(L"LOCALAPPDATA", local.wc_str());
+    for (const Case& c : cases) {
+        const wxString program = c.base + "\\" + unique + "\\Samefold";
+        ASSERT_TRUE(wxFileName::Mkdir(program, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL)) << c.name;
+        if (c.dataFiles) {
+            wxMkdir(program + "\\toolbarico");
+            wxMkdir(program + "\\htfile");
+        }
+        bool checkable = true;
+        if (c.denyWrites)
+            checkable = DenyWrites(program) && !CanWriteIn(program);
+        if (checkable) {
+            wxString folder;
+            ASSERT_TRUE(platform::StoreDirectory(program, program, folder)) << c.name;
+            EXPECT_EQ(c.besideProgram ? program : local + "\\Samefold", folder) << c.name;
+            // Nothing is left behind by looking.
+            wxDir contents(program);
+            wxString name;
+            EXPECT_FALSE(contents.GetFirst(&name, wxEmptyString, wxDIR_FILES | wxDIR_HIDDEN)) << c.name << ": " << name;
+        } else {
+            std::cout << c.name << ": not checked, this system lets the folder be written all the same" << std::endl;
+        }
+        std::wstring name = program.ToStdWstring();
+        SetNamedSecurityInfoW(&name[0], SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | UNPROTECTED_DACL_SECURITY_INFORMATION,
+                              nullptr, nullptr, nullptr, nullptr);
+        wxFileName::Rmdir(c.base + "\\" + unique, wxPATH_RMDIR_RECURSIVE);
+    }
+    SetEnvironmentVariableW(L"LOCALAPPDATA", nullptr);
+}
+
+TEST(Locations, TheUsersStoreFolderIsMadeForThatUserAlone)
+{
+    wxInitializer init;
+    TempDir temp;
+    const wxString program = temp.Dir("bare");  // no data files: never the store
+    struct Case {
+        const char* name;
+        const char* localAppData;  // relative to the test's folder; "" unset; "~" relative text
+        const char* expected;      // relative to the test's folder; "known" the system's own; "none"
+    };
+    const Case cases[] = {
+        {"made where LOCALAPPDATA says", "local", "local\\Samefold"},
+        {"an existing one is used", "existing", "existing\\Samefold"},
+        {"a relative LOCALAPPDATA is ignored", "~", "known"},
+        {"unset: the system's own folder", "", "known"},
+        {"LOCALAPPDATA below a file: nowhere", "file\\below", "none"},
+    };
+    temp.Dir("local");
+    temp.Dir("existing\\Samefold");
+    temp.File("file", "not a folder");
+    const wxString known = wxString(KnownFolderPath(FOLDERID_LocalAppData)) + "\\Samefold";
+    const bool knownExisted = wxDirExists(known);
+    const std::string user = UserSid();
+    for (const Case& c : cases) {
+        const std::string value = c.localAppData;
+        if (value.empty())
+            SetEnvironmentVariableW(L"LOCALAPPDATA", nullptr);
+        else if (value == "~")
+            SetEnvironmentVariableW(L"LOCALAPPDATA", L"relative\\folder");
+        else
+            SetEnvironmentVariableW(L"LOCALAPPDATA", temp.PathOf(value).wc_str());
+        wxString folder;
+        const bool found = platform::StoreDirectory(program, program, folder);
+        const std::string expected = c.expected;
+        if (expected == "none") {
+            EXPECT_FALSE(found) << c.name << ": " << folder;
+            continue;
+        }
+        ASSERT_TRUE(found) << c.name;
+        EXPECT_EQ(expected == "known" ? known : temp.PathOf(expected), folder) << c.name;
+        EXPECT_TRUE(wxDirExists(folder)) << c.name;
+        // Nobody but this user (and the system itself, which Wine always
+        // names, as it reads the list from the folder's Unix mode) is let in.
+        const std::string access = AccessListOf(folder);
+        EXPECT_EQ(std::vector<std::string>{user}, Grantees(access, {"SY"})) << c.name << ": " << access;
+    }
+    if (!knownExisted)
+        wxRmdir(known);
+    SetEnvironmentVariableW(L"LOCALAPPDATA", nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Files whose content is elsewhere.
+
+TEST(RemoteContent, DecidedFromTheListingsAttributesAndReparseTag)
+{
+    constexpr DWORD kRecallOnDataAccess = 0x400000, kRecallOnOpen = 0x40000, kPinned = 0x80000, kUnpinned = 0x100000;
+    constexpr DWORD kCloudTag = 0x9000001A, kCloudTag3 = 0x9000301A;
+    struct Case {
+        const char* name;
+        DWORD attributes;
+        DWORD tag;
+        bool elsewhere;
+    };
+    const Case cases[] = {
+        {"plain file", FILE_ATTRIBUTE_ARCHIVE, 0, false},
+        {"read-only, sparse, compressed", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_SPARSE_FILE | FILE_ATTRIBUTE_COMPRESSED,
+         0, false},
+        {"offline file of a storage manager", FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_OFFLINE, 0, true},
+        {"cloud placeholder, fetched on read", FILE_ATTRIBUTE_REPARSE_POINT | kRecallOnDataAccess | kUnpinned, kCloudTag,
+         true},
+        {"cloud placeholder of another provider", FILE_ATTRIBUTE_REPARSE_POINT | kRecallOnDataAccess, kCloudTag3, true},
+        {"cloud placeholder, fetched on open", FILE_ATTRIBUTE_REPARSE_POINT | kRecallOnOpen | FILE_ATTRIBUTE_OFFLINE,
+         kCloudTag, true},
+        {"cloud file kept on this computer", FILE_ATTRIBUTE_REPARSE_POINT | kPinned, kCloudTag, false},
+        {"cloud file downloaded, not pinned", FILE_ATTRIBUTE_REPARSE_POINT, kCloudTag, false},
+        {"symbolic link marked offline", FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_OFFLINE, IO_REPARSE_TAG_SYMLINK,
+         false},
+        {"junction marked for recall", FILE_ATTRIBUTE_REPARSE_POINT | kRecallOnOpen, IO_REPARSE_TAG_MOUNT_POINT, false},
+        {"tag without the reparse attribute is ignored", FILE_ATTRIBUTE_OFFLINE, IO_REPARSE_TAG_SYMLINK, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.elsewhere, platform::ContentIsElsewhere(c.attributes, c.tag)) << c.name;
+}
+
+TEST_F(FilesTest, AFileMarkedOfflineIsListedAndExaminedWithoutBeingOpened)
+{
+    const wxString root = m_dir.Dir("root");
+    const wxString offline = m_dir.File("root/offline.txt", "twelve bytes");
+    m_dir.File("root/plain.txt", "plain");
+    const BOOL set = SetFileAttributesW(offline.wc_str(), FILE_ATTRIBUTE_OFFLINE);
+    const DWORD kept = GetFileAttributesW(offline.wc_str());
+    std::cout << "SetFileAttributesW(OFFLINE) " << (set ? "succeeded" : "failed") << "; the file's attributes now: 0x"
+              << std::hex << kept << std::dec << std::endl;
+    if (!(kept & FILE_ATTRIBUTE_OFFLINE))
+        GTEST_SKIP() << "this system does not keep FILE_ATTRIBUTE_OFFLINE";
+    // Held with no sharing: opening it, even to examine it, would fail.
+    const ExclusiveHandle held(offline);
+    ASSERT_TRUE(held.IsOpen());
+
+    platform::DirListing listing;
+    std::uint64_t device = 0;
+    ASSERT_TRUE(platform::DirectoryDevice(platform::PathBytes(root), device));
+    ASSERT_TRUE(platform::ListDirectory(platform::PathBytes(root), device, listing));
+    ASSERT_EQ(2u, listing.files.size());
+    platform::FileFacts facts;
+    ASSERT_TRUE(platform::ExamineIn(*listing.folder, "offline.txt", facts));
+    EXPECT_TRUE(facts.contentElsewhere);
+    EXPECT_EQ(12u, facts.size);
+    EXPECT_TRUE(facts.hasCreated);
+    // The examiner's slots are reused from file to file: the mark does not
+    // carry over to the next one.
+    platform::FileExaminer examiner;
+    const std::string names[] = {"offline.txt", "plain.txt"};
+    const std::string* order[] = {&names[0], &names[1]};
+    platform::FileFacts both[2];
+    bool ok[2] = {};
+    examiner.Examine(*listing.folder, order, 2, both, ok);
+    EXPECT_TRUE(ok[0] && both[0].contentElsewhere);
+    EXPECT_TRUE(ok[1] && !both[1].contentElsewhere);
+    examiner.Examine(*listing.folder, order + 1, 1, both, ok);
+    EXPECT_TRUE(ok[0] && !both[0].contentElsewhere);
 }

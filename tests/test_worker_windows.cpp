@@ -1,6 +1,6 @@
 // The search on real Windows trees under Wine: the cases that rest on
 // Windows (hidden and system attributes, links and junctions, files held by
-// other programs, drive roots). The cases both systems share are in
+// other programs, files whose content is elsewhere, drive roots). The cases both systems share are in
 // test_worker_shared.cpp.
 #include "SearchTestSupport.h"
 #include "WorkerCases.h"
@@ -8,11 +8,16 @@
 #include "platform/Paths.h"
 
 #include <gtest/gtest.h>
+#include <wx/filename.h>
 #include <wx/init.h>
+#include <wx/log.h>
 #include <wx/utils.h>
 
+#include <algorithm>
 #include <iostream>
 #include <memory>
+#include <string>
+#include <vector>
 
 // Last: it brings in <windows.h>, which must follow the socket headers.
 #include "WindowsTestSupport.h"
@@ -103,4 +108,63 @@ TEST(WindowsSearchTest, AFolderLoopIsWalkedOnce)
     const SearchOutcome outcome = RunSearch(wxArrayString(1, &tree));
     EXPECT_EQ(2u, outcome.rows.size());
     EXPECT_EQ(Counts(1, 2), outcome.end.counts);
+}
+
+namespace {
+
+// Keeps every message logged, for a test to read.
+class CapturingLog : public wxLog {
+public:
+    std::vector<std::string> messages;
+
+protected:
+    void DoLogTextAtLevel(wxLogLevel, const wxString& text) override { messages.push_back(text.utf8_str().data()); }
+};
+
+}  // namespace
+
+TEST_P(WorkerTest, FilesWhoseContentIsElsewhereAreRecordedUnreadAndNeverGrouped)
+{
+    // Two equal files marked offline, each with a local copy: the local
+    // copies make a group, the marked files stay alone with no digest. They
+    // are held with no sharing, so a search that opened them, even to look
+    // at their size, could not record them at all.
+    const wxString root = m_dir.Dir("root");
+    const wxString cloud1 = m_dir.File("root/cloud1.txt", "same content");
+    const wxString cloud2 = m_dir.File("root/sub/cloud2.txt", "same content");
+    m_dir.File("root/local.txt", "same content");
+    m_dir.File("root/sub/local-copy.txt", "same content");
+    for (const wxString& path : {cloud1, cloud2}) {
+        SetAttributes(path, FILE_ATTRIBUTE_OFFLINE);
+        if (!(GetFileAttributesW(path.wc_str()) & FILE_ATTRIBUTE_OFFLINE))
+            GTEST_SKIP() << "this system does not keep FILE_ATTRIBUTE_OFFLINE";
+    }
+    const ExclusiveHandle held1(cloud1), held2(cloud2);
+    ASSERT_TRUE(held1.IsOpen() && held2.IsOpen());
+
+    auto* log = new CapturingLog;
+    wxLog* before = wxLog::SetActiveTarget(log);
+    const SearchOutcome outcome = Search(root);
+    wxLog::FlushActive();
+    const std::vector<std::string> messages = log->messages;
+    delete wxLog::SetActiveTarget(before);
+
+    std::vector<std::string> rows;
+    for (const StoreRow& row : outcome.rows) {
+        rows.push_back(wxFileName(row.path).GetFullName().ToStdString() + " group " + std::to_string(row.group) +
+                       (row.hash.empty() ? " unread" : ""));
+    }
+    std::sort(rows.begin(), rows.end());
+    const std::vector<std::string> expected = {"cloud1.txt group 0 unread", "cloud2.txt group 0 unread",
+                                               "local-copy.txt group 1", "local.txt group 1"};
+    EXPECT_EQ(expected, rows);
+    EXPECT_EQ(Counts(1, 2), outcome.end.counts);
+    EXPECT_EQ(0u, outcome.end.unseen);
+    // One line for the search, with the number of such files.
+    EXPECT_EQ(1, Count(messages, "2 files were not read because their content is not on this computer")) << [&] {
+        std::string all;
+        for (const std::string& m : messages)
+            all += m + "\n";
+        return all;
+    }();
 }

@@ -43,13 +43,11 @@ std::int64_t Ticks(const FILETIME& time)
 
 void FillFacts(HANDLE file, const BY_HANDLE_FILE_INFORMATION& info, FileFacts& facts)
 {
+    facts = FileFacts();
     facts.size = SizeOf(info);
     facts.id = IdOf(info);
     facts.links = info.nNumberOfLinks;
-    // The file system's own creation time, in 100 ns steps since 1601.
-    const std::int64_t created = Ticks(info.ftCreationTime);
-    facts.hasCreated = created != 0;
-    facts.created = created / 10000000 - 11644473600LL;
+    facts.hasCreated = CreatedSeconds(info.ftCreationTime, facts.created);
     facts.modified = Ticks(info.ftLastWriteTime);
     // The change time is not in the handle's basic information on every
     // system; without it the write time alone tells a change.
@@ -63,8 +61,13 @@ void FillFacts(HANDLE file, const BY_HANDLE_FILE_INFORMATION& info, FileFacts& f
 
 // Windows keeps a file's facts in the file itself, so it is opened here. A
 // file another program holds without sharing fails here, as it would later.
+// A file whose content is elsewhere is not opened: the listing's facts stand.
 bool ExamineIn(const Folder& folder, const std::string& name, FileFacts& facts)
 {
+    if (const FileFacts* listed = folder.ListedOnly(name)) {
+        facts = *listed;
+        return true;
+    }
     BY_HANDLE_FILE_INFORMATION info;
     const HandleCloser file{OpenForReading(PathIn(folder, name), info)};
     if (file.handle == INVALID_HANDLE_VALUE)

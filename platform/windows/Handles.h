@@ -56,4 +56,13 @@ inline std::uint64_t SizeOf(const BY_HANDLE_FILE_INFORMATION& info)
     return (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
 }
 
+// A file time (100 ns steps since 1601) as seconds since 1970; false when the
+// file system recorded none (zero).
+inline bool CreatedSeconds(const FILETIME& time, std::int64_t& seconds)
+{
+    const std::uint64_t ticks = (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+    seconds = static_cast<std::int64_t>(ticks / 10000000u) - 11644473600LL;
+    return ticks != 0;
+}
+
 }  // namespace platform

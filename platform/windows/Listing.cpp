@@ -1,6 +1,7 @@
 #include "platform/Listing.h"
 
 #include "platform/windows/Handles.h"
+#include "platform/windows/RemoteContent.h"
 #include "platform/windows/SystemPath.h"
 
 namespace platform {
@@ -14,6 +15,16 @@ std::string WithoutTrailingSeparator(std::string path)
     while (!path.empty() && (path.back() == '\\' || path.back() == '/'))
         path.pop_back();
     return path;
+}
+
+// What a listing tells of a file whose content is elsewhere.
+FileFacts ListedFacts(const WIN32_FIND_DATAW& found)
+{
+    FileFacts facts;
+    facts.contentElsewhere = true;
+    facts.size = (static_cast<std::uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
+    facts.hasCreated = CreatedSeconds(found.ftCreationTime, facts.created);
+    return facts;
 }
 
 }  // namespace
@@ -67,7 +78,9 @@ bool ListDirectory(const std::string& directory, std::uint64_t, DirListing& list
                                       FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (folder == INVALID_HANDLE_VALUE)
         return false;
-    listing.folder = std::make_shared<const Folder>(FromHandle(folder), path);
+    // Not shared with anybody before this returns, so it is filled in here.
+    const auto listed = std::make_shared<Folder>(FromHandle(folder), path);
+    listing.folder = listed;
     BY_HANDLE_FILE_INFORMATION self;
     if (GetFileInformationByHandle(folder, &self))
         listing.id = IdOf(self);
@@ -83,11 +96,19 @@ bool ListDirectory(const std::string& directory, std::uint64_t, DirListing& list
         const DWORD attributes = found.dwFileAttributes;
         if (name == L"." || name == L"..")
             continue;
-        // Hidden and system entries are not the user's files. Links and
-        // junctions are never followed: entering them records one file under
-        // two paths, which then show as copies of each other, and a junction
-        // to an ancestor would never end.
-        if (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE))
+        // Hidden and system entries are not the user's files.
+        if (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_DEVICE))
+            continue;
+        // A cloud file's placeholder is a reparse point of the cloud's own
+        // kind, and no link; it is listed with what the listing knows of it,
+        // since opening it, even to look at it, may download it.
+        // dwReserved0 holds the reparse tag.
+        const bool elsewhere =
+            !(attributes & FILE_ATTRIBUTE_DIRECTORY) && ContentIsElsewhere(attributes, found.dwReserved0);
+        // Links and junctions are never followed: entering them records one
+        // file under two paths, which then show as copies of each other, and
+        // a junction to an ancestor would never end.
+        if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) && !elsewhere)
             continue;
         bool paired = true;
         DirEntry entry;
@@ -97,6 +118,8 @@ bool ListDirectory(const std::string& directory, std::uint64_t, DirListing& list
             continue;
         }
         entry.text = wxString(name.c_str(), name.size());
+        if (elsewhere)
+            listed->AddListedOnly(entry.bytes, ListedFacts(found));
         ((attributes & FILE_ATTRIBUTE_DIRECTORY) ? listing.dirs : listing.files).push_back(std::move(entry));
     } while (FindNextFileW(search, &found));
     FindClose(search);
