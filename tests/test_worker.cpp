@@ -223,6 +223,12 @@ TEST(WorkerLimits, MemoryGrowsWithTheDepthNotWithTheDepthTimesThePath)
     }
     close(fd);
     const wxString root = dir.Path() + "/root";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // The sanitizers hold freed memory back for a while and shadow the rest.
+    constexpr std::uint64_t kMostKiB = 1u << 20;
+#else
+    constexpr std::uint64_t kMostKiB = 256u << 10;
+#endif
     // In a child process of its own, whose peak is this search's alone.
     const auto child = [&] {
         const std::uint64_t before = platform::PeakMemoryKilobytes();
@@ -230,7 +236,7 @@ TEST(WorkerLimits, MemoryGrowsWithTheDepthNotWithTheDepthTimesThePath)
         const std::uint64_t grown = platform::PeakMemoryKilobytes() - before;
         std::fprintf(stderr, "%llu KiB more at the peak\n", static_cast<unsigned long long>(grown));
         const bool found = outcome.rows.size() == 2 && outcome.end.counts == Counts(1, 2);
-        std::_Exit(found && grown < (256u << 10) ? 0 : 1);
+        std::_Exit(found && grown < kMostKiB ? 0 : 1);
     };
     EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
 }
