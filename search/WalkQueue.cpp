@@ -15,6 +15,7 @@ FoundFile* WalkQueue::Push(FoundFile&& file)
     if (m_closed)
         return nullptr;
     m_files.push_back(std::move(file));
+    m_counters.filesFound.fetch_add(1, std::memory_order_relaxed);
     if (m_classifierWaiting && m_files.size() - m_ready >= kClassifyBatch)
         m_changed.notify_all();
     return &m_files.back();
@@ -104,6 +105,7 @@ void WalkQueue::Finish()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_finished = true;
+    m_counters.walkOver.store(true, std::memory_order_release);
     m_changed.notify_all();
 }
 

@@ -26,6 +26,7 @@
 
 #include "platform/FileFacts.h"
 #include "search/DigestMode.h"
+#include "search/SearchCounters.h"
 #include "search/SearchEnd.h"
 
 #include <wx/arrstr.h>
@@ -82,6 +83,8 @@ public:
     // system gave none.
     bool ReportedFileId(platform::FileId& id) const;
 
+    // Any thread: how far along the search is.
+    SearchProgress Progress() const;
     // Any thread; for measurements.
     std::uint64_t BytesRead() const;
     std::uint64_t Md5Bytes() const;
