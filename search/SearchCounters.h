@@ -50,6 +50,11 @@ struct SearchProgress {
     // Files the recorder has written to the store.
     std::uint64_t filesRecorded = 0;
     std::uint64_t bytesRead = 0;
+    // The sizes of the files found, and of those recorded; and bytesRead
+    // as it was when the last file was recorded.
+    std::uint64_t sizeFound = 0;
+    std::uint64_t sizeRecorded = 0;
+    std::uint64_t readAtRecord = 0;
 
     // The number of files the search will record, once it is known.
     bool TotalKnown() const { return walkOver || listingOver; }
@@ -75,6 +80,9 @@ struct SearchCounters {
     std::atomic<std::uint64_t> filesListed{0};
     std::atomic<bool> listingOver{false};
     std::atomic<std::uint64_t> filesRecorded{0};
+    std::atomic<std::uint64_t> sizeFound{0};
+    std::atomic<std::uint64_t> sizeRecorded{0};
+    std::atomic<std::uint64_t> readAtRecord{0};
     UnseenFiles unseen;
 
     // Any thread.
@@ -89,6 +97,9 @@ struct SearchCounters {
         now.filesListed = filesListed.load(std::memory_order_relaxed);
         now.filesRecorded = filesRecorded.load(std::memory_order_relaxed);
         now.bytesRead = bytesRead.load(std::memory_order_relaxed);
+        now.sizeFound = sizeFound.load(std::memory_order_relaxed);
+        now.sizeRecorded = sizeRecorded.load(std::memory_order_relaxed);
+        now.readAtRecord = readAtRecord.load(std::memory_order_relaxed);
         return now;
     }
 };

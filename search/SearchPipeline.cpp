@@ -265,6 +265,9 @@ void SearchPipeline::RecordAll()
                 }
             }
             Record(file, path);
+            m_counters.sizeRecorded.fetch_add(file.facts.size, std::memory_order_relaxed);
+            m_counters.readAtRecord.store(m_counters.bytesRead.load(std::memory_order_relaxed),
+                                          std::memory_order_relaxed);
             m_counters.filesRecorded.fetch_add(1, std::memory_order_relaxed);
         }
         m_queue.PopFront(count);

@@ -12,7 +12,13 @@ SearchWork TimeLeft::WorkOf(const SearchProgress& progress)
     if (progress.TotalKnown()) {
         const double files = std::max(static_cast<double>(progress.TotalFiles()), recorded);
         const double readPerFile = recorded > 0 ? read / recorded : 0;
-        work.total = files + (read + readPerFile * (files - recorded)) / kBytesPerUnit;
+        double toRead = readPerFile * (files - recorded);
+        if (progress.walkOver) {
+            const double sizeLeft = static_cast<double>(progress.sizeFound) - static_cast<double>(progress.sizeRecorded);
+            const double readSince = read - static_cast<double>(progress.readAtRecord);
+            toRead = std::min(toRead, std::max(0.0, 2 * sizeLeft - readSince));
+        }
+        work.total = files + (read + toRead) / kBytesPerUnit;
     }
     return work;
 }

@@ -8,7 +8,12 @@
 // and the bytes the classifier has still to read. Which files it will read is
 // known only when each is met (only files that share their size are read), so
 // the bytes still to read are the bytes read per recorded file so far, times
-// the files left.
+// the files left. Once the walk is over, the sizes of all the files left are
+// known, and no file is read more than twice over (itself and the earlier
+// file it is compared with): the bytes still to read are then at most twice
+// the size of the files left, less what was read since the last file was
+// recorded (the file in hand). A few files, one of them large, would
+// otherwise give a figure per file that no file left could need.
 //
 // The pace. Work done per second of search, pauses left out: the average
 // since the start for the first kSettleSeconds, then an exponentially

@@ -14,8 +14,9 @@ FoundFile* WalkQueue::Push(FoundFile&& file)
     }
     if (m_closed)
         return nullptr;
-    m_files.push_back(std::move(file));
+    m_counters.sizeFound.fetch_add(file.facts.size, std::memory_order_relaxed);
     m_counters.filesFound.fetch_add(1, std::memory_order_relaxed);
+    m_files.push_back(std::move(file));
     if (m_classifierWaiting && m_files.size() - m_ready >= kClassifyBatch)
         m_changed.notify_all();
     return &m_files.back();

@@ -135,8 +135,12 @@ TEST(TimeLeft, WorkCountsFilesAndTheBytesStillToRead)
         std::optional<double> total;
     };
     auto progress = [](std::uint64_t found, bool walkOver, std::uint64_t listed, bool listingOver,
-                       std::uint64_t recorded, std::uint64_t read) {
+                       std::uint64_t recorded, std::uint64_t read, std::uint64_t sizeFound = 0,
+                       std::uint64_t sizeRecorded = 0, std::uint64_t readAtRecord = 0) {
         SearchProgress p;
+        p.sizeFound = sizeFound;
+        p.sizeRecorded = sizeRecorded;
+        p.readAtRecord = readAtRecord;
         p.filesFound = found;
         p.walkOver = walkOver;
         p.filesListed = listed;
@@ -155,6 +159,14 @@ TEST(TimeLeft, WorkCountsFilesAndTheBytesStillToRead)
          progress(1200, false, 1000, true, 100, 0), 100, 1200},
         {"bytes read before any file is recorded are done, not extrapolated",
          progress(10, true, 0, false, 0, 3 * kUnit), 3, 10 + 3},
+        // One of ten files recorded after 1 unit of reads; one of the nine
+        // left is 100 units large, the others empty, and the file in hand
+        // took 50 units so far: at most twice the size left is read, less
+        // those 50, not 51 for each of the nine.
+        {"once the walk is over, no more than twice the size left, less what the file in hand took",
+         progress(10, true, 10, true, 1, 51 * kUnit, 101 * kUnit, 1 * kUnit, 1 * kUnit), 1 + 51, 10 + 51 + 150},
+        {"the per-file figure when it is the smaller",
+         progress(3, true, 3, true, 2, 2 * kUnit, 1000 * kUnit, 1 * kUnit, 2 * kUnit), 2 + 2, 3 + 2 + 1},
     };
     for (const Case& c : cases) {
         const SearchWork work = TimeLeft::WorkOf(c.progress);
