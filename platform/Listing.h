@@ -55,6 +55,13 @@ struct DirListing {
 // limit is still listed. Returns false when the directory cannot be read.
 bool ListDirectory(const std::string& directory, std::uint64_t device, DirListing& listing);
 
+// What ListDirectory would list in `directory`, counted: how many files, and
+// the subfolders' names in file-system bytes; `id` as in DirListing. Cheaper
+// than a listing where the system allows (no text form of the files' names).
+// False when the directory cannot be read.
+bool CountDirectory(const std::string& directory, std::uint64_t device, FileId& id, std::uint64_t& files,
+                    std::vector<std::string>& dirs);
+
 // Device of an existing directory; false when it cannot be examined.
 bool DirectoryDevice(const std::string& directory, std::uint64_t& device);
 

@@ -3,6 +3,7 @@
 #include "platform/FileFacts.h"
 #include "platform/Listing.h"
 #include "platform/Paths.h"
+#include "platform/Threads.h"
 
 #include <string>
 #include <unordered_set>
@@ -21,9 +22,14 @@ bool FileCensus::GiveUp() const
 
 void FileCensus::Run()
 {
+    // The search comes first: the count takes only what time it leaves, and
+    // is the later for it when the machine is busy.
+    platform::RunWhenIdle();
     std::uint64_t listed = 0;
     std::unordered_set<platform::FileId, platform::FileIdHash> seenFolders;
-    platform::DirListing listing;
+    platform::FileId id;
+    std::uint64_t files = 0;
+    std::vector<std::string> subdirs;
     for (const wxString& root : m_roots) {
         const std::string top = platform::PathBytes(root);
         std::uint64_t device = 0;
@@ -40,14 +46,14 @@ void FileCensus::Run()
             const std::string folder = std::move(pending.back());
             pending.pop_back();
             // A folder the walk cannot read either counts nothing.
-            if (!platform::ListDirectory(folder, device, listing))
+            if (!platform::CountDirectory(folder, device, id, files, subdirs))
                 continue;
-            if (listing.id.inode != 0 && !seenFolders.insert(listing.id).second)
+            if (id.inode != 0 && !seenFolders.insert(id).second)
                 continue;
-            listed += listing.files.size();
+            listed += files;
             m_counters.filesListed.store(listed, std::memory_order_relaxed);
-            for (auto sub = listing.dirs.rbegin(); sub != listing.dirs.rend(); ++sub)
-                pending.push_back(folder + "/" + sub->bytes);
+            for (auto sub = subdirs.rbegin(); sub != subdirs.rend(); ++sub)
+                pending.push_back(folder + "/" + *sub);
         }
     }
     m_counters.listingOver.store(true, std::memory_order_release);

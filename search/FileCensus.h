@@ -3,8 +3,8 @@
 // files ahead of what is read and recorded. The count lists the folders the
 // way the walk does (the same files, the same device, each folder once) but
 // looks at no file, so it runs far ahead and the window can say early how far
-// along the search is. Runs on a thread of its own; the search does not
-// depend on it.
+// along the search is. Runs on a thread of its own, at the lowest priority;
+// the search does not depend on it.
 #pragma once
 
 #include "search/PauseGate.h"
