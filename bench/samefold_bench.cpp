@@ -1,11 +1,17 @@
 // Runs one real search over the folders named on the command line, exactly as
 // the program does, and prints what it found and what it cost:
-//   samefold-bench [--db FILE] [--plain] DIR...
+//   samefold-bench [--db FILE] [--plain] [--progress] DIR...
 // The last line is
 //   files=N groups=G grouped=F bytes_read=B md5_bytes=M seconds=S
+// With --progress it reads the search's progress four times a second, as the
+// window does, writes each reading to stderr, and prints before the last line
+//   first_estimate_at=T first_estimate=E actual_left=A files_total=N
+// the time left the window would have shown first (at T seconds, once the
+// total was known) and the time the search then really took.
 #include "platform/Paths.h"
 #include "platform/PeakMemory.h"
 #include "search/Bridge.h"
+#include "search/TimeLeft.h"
 #include "search/WorkerSamefold.h"
 #include "store/DuplicateStore.h"
 
@@ -19,8 +25,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <chrono>
 #include <future>
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -52,12 +60,15 @@ int main(int argc, char** argv)
 
     wxString dbPath = wxFileName::CreateTempFileName("samefold-bench");
     auto mode = WorkerSamefold::DigestMode::OnDemand;
+    bool progress = false;
     wxArrayString roots;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--db") == 0 && i + 1 < argc)
             dbPath = argv[++i];
         else if (std::strcmp(argv[i], "--plain") == 0)
             mode = WorkerSamefold::DigestMode::Plain;
+        else if (std::strcmp(argv[i], "--progress") == 0)
+            progress = true;
         else {
             wxString root(argv[i]);
             while (root.EndsWith("/"))
@@ -66,7 +77,7 @@ int main(int argc, char** argv)
         }
     }
     if (roots.empty()) {
-        std::fprintf(stderr, "usage: samefold-bench [--db FILE] [--plain] DIR...\n");
+        std::fprintf(stderr, "usage: samefold-bench [--db FILE] [--plain] [--progress] DIR...\n");
         return 2;
     }
 
@@ -83,10 +94,17 @@ int main(int argc, char** argv)
     std::future<void> threadEnded = ended->get_future();
     std::uint64_t bytesRead = 0, md5Bytes = 0;
     double storeSeconds = 0;
+    // The worker is gone soon after its report: readings stop before that.
+    std::mutex reading;
+    bool reported = false;
     wxStopWatch watch;
     auto* worker = new WorkerSamefold(
         &bridge, roots, &database,
-        [&bytesRead, &md5Bytes, &storeSeconds, &bridge, done](const SearchEnd&) {
+        [&bytesRead, &md5Bytes, &storeSeconds, &bridge, &reading, &reported, done](const SearchEnd&) {
+            {
+                std::lock_guard<std::mutex> lock(reading);
+                reported = true;
+            }
             bytesRead = bridge.worker->BytesRead();
             md5Bytes = bridge.worker->Md5Bytes();
             storeSeconds = bridge.worker->StoreSeconds();
@@ -98,6 +116,30 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot start the search thread\n");
         return 1;
     }
+    TimeLeft timeLeft;
+    double firstAt = -1, firstEstimate = 0;
+    std::uint64_t firstTotal = 0;
+    while (progress && finished.wait_for(std::chrono::milliseconds(250)) != std::future_status::ready) {
+        std::lock_guard<std::mutex> lock(reading);
+        if (reported)
+            break;
+        const double now = watch.Time() / 1000.0;
+        const SearchProgress read = worker->Progress();
+        const SearchWork work = TimeLeft::WorkOf(read);
+        timeLeft.Add(now, work);
+        const std::optional<double> left = timeLeft.Seconds();
+        std::fprintf(stderr, "t=%.2f found=%llu listed=%llu%s recorded=%llu read=%llu done=%.0f total=%.0f left=%.1f\n",
+                     now, static_cast<unsigned long long>(read.filesFound),
+                     static_cast<unsigned long long>(read.filesListed), read.TotalKnown() ? " (all)" : "",
+                     static_cast<unsigned long long>(read.filesRecorded),
+                     static_cast<unsigned long long>(read.bytesRead), work.done, work.total.value_or(-1),
+                     left.value_or(-1));
+        if (firstAt < 0 && left) {
+            firstAt = now;
+            firstEstimate = *left;
+            firstTotal = read.TotalFiles();
+        }
+    }
     finished.wait();
     const double seconds = watch.Time() / 1000.0;
     threadEnded.wait();
@@ -106,6 +148,9 @@ int main(int argc, char** argv)
     const int files = database.ExecuteScalar("SELECT count(*) FROM fstat");
     std::printf("peak_rss_kb=%llu store_seconds=%.3f\n", static_cast<unsigned long long>(platform::PeakMemoryKilobytes()),
                 storeSeconds);
+    if (progress)
+        std::printf("first_estimate_at=%.2f first_estimate=%.2f actual_left=%.2f files_total=%llu\n", firstAt,
+                    firstEstimate, firstAt < 0 ? 0 : seconds - firstAt, static_cast<unsigned long long>(firstTotal));
     std::printf("files=%d groups=%d grouped=%d bytes_read=%llu md5_bytes=%llu seconds=%.3f\n", files,
                 store.CountGroups(), store.CountGroupedFiles(), static_cast<unsigned long long>(bytesRead),
                 static_cast<unsigned long long>(md5Bytes), seconds);

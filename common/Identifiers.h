@@ -39,5 +39,7 @@ constexpr int ID_HELP_DIALOG = 10036;
 constexpr int ID_HTML_HELP = 10037;
 constexpr int ID_TREE_PANEL = 10038;
 constexpr int ID_DIRCTRL_PANEL = 10045;
+constexpr int ID_PROGRESS_GAUGE = 10046;
+constexpr int ID_PROGRESS_TIMER = 10047;
 
 enum SearchState { SEARCH_IDLE = 0, SEARCH_RUNNING = 1, SEARCH_PAUSED = 2, SEARCH_STOPPING = 3 };

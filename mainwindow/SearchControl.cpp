@@ -201,6 +201,7 @@ void WindowsSamefold::OnQuit(wxCommandEvent&)
 void WindowsSamefold::CloseWindow()
 {
     m_closing = true;
+    m_progressTimer.Stop();
     // Gone from the screen at once, even if a read in progress keeps the
     // search a moment longer.
     Show(false);

@@ -108,6 +108,13 @@ bool SearchSession::ThreadGone() const
     return !m_link || m_link->WaitUntilEnded(std::chrono::milliseconds(0));
 }
 
+std::optional<SearchProgress> SearchSession::Progress() const
+{
+    if (!m_worker)
+        return std::nullopt;
+    return m_worker->Progress();
+}
+
 void SearchSession::Close()
 {
     m_startWhenEnded = false;

@@ -6,12 +6,14 @@
 #pragma once
 
 #include "results/RecordedFile.h"
+#include "search/SearchCounters.h"
 #include "search/SearchEnd.h"
 
 #include <wx/arrstr.h>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class Bridge;
 class SearchLink;
@@ -58,6 +60,8 @@ public:
     void Close();
     // True when no search thread can be using the database any more.
     bool ThreadGone() const;
+    // GUI thread: how far along the search is, from Begin until Finished.
+    std::optional<SearchProgress> Progress() const;
 
     // Worker thread, from inside the window's AddNewGroup and AddToGroup: the
     // file being reported, and the other member of a new group, as the

@@ -6,6 +6,7 @@
 #include "dialogs/SelectDisksDialog.h"
 #include "mainwindow/Pictures.h"
 #include "mainwindow/SearchSession.h"
+#include "mainwindow/TaskbarProgress.h"
 #include "mainwindow/WindowQueue.h"
 #include "platform/InstanceLock.h"
 #include "platform/Locations.h"
@@ -34,6 +35,7 @@
 #include <wx/toolbar.h>
 #include <wx/wxsqlite3.h>
 
+#include <algorithm>
 #include <set>
 
 wxBEGIN_EVENT_TABLE(WindowsSamefold, wxFrame)
@@ -59,6 +61,7 @@ wxBEGIN_EVENT_TABLE(WindowsSamefold, wxFrame)
     EVT_TREE_SEL_CHANGED(ID_TREECTRL, WindowsSamefold::OnTreeSelChanged)
     EVT_TREE_ITEM_ACTIVATED(ID_TREECTRL, WindowsSamefold::OnTreeItemActivated)
     EVT_MENU(wxID_COPY, WindowsSamefold::OnCopyName)
+    EVT_TIMER(ID_PROGRESS_TIMER, WindowsSamefold::OnProgressTimer)
 wxEND_EVENT_TABLE()
 
 wxIMPLEMENT_CLASS(WindowsSamefold, wxFrame);
@@ -261,10 +264,13 @@ void WindowsSamefold::CreateControls()
 
     m_statusBar = new wxStatusBar(this, ID_STATUSBAR, wxST_SIZEGRIP | wxNO_BORDER, "statusBar");
     // The scanned path takes what the second field, wide enough for the
-    // figures of a large search, leaves.
-    const int widths[] = {-1, m_statusBar->GetTextExtent("999,999 groups, 999.9 GB in copies").x + 24};
-    m_statusBar->SetFieldsCount(2, widths);
+    // progress and the figures of a large search, and the gauge leave.
+    const int figures = std::max(m_statusBar->GetTextExtent("999,999 groups, 999.9 GB in copies").x,
+                                 m_statusBar->GetTextExtent("999,999 of 999,999 files, about 59 min left").x);
+    const int widths[] = {-1, figures + 24, 120};
+    m_statusBar->SetFieldsCount(3, widths);
     SetStatusBar(m_statusBar);
+    CreateProgressGauge();
 
     auto* frameSizer = new wxBoxSizer(wxHORIZONTAL);
     SetSizer(frameSizer);
@@ -411,7 +417,9 @@ void WindowsSamefold::SetSearchState(int state)
         m_firstUnseen.clear();
         m_statusBar->SetToolTip(wxString());
     }
+    const int previous = m_searchState;
     m_searchState = state;
+    FollowSearchState(previous, state);
     m_toolBar->EnableTool(ID_TOOL_START, start);
     m_toolBar->EnableTool(ID_TOOL_PAUSE, pause);
     m_toolBar->EnableTool(ID_TOOL_STOP, stop);

@@ -6,8 +6,11 @@
 
 #include "common/Identifiers.h"
 #include "search/Bridge.h"
+#include "search/TimeLeft.h"
 
 #include <wx/frame.h>
+#include <wx/stopwatch.h>
+#include <wx/timer.h>
 #include <wx/treectrl.h>
 
 #include <cstdint>
@@ -16,6 +19,7 @@
 
 class wxBoxSizer;
 class wxContextMenuEvent;
+class wxGauge;
 class wxGenericDirCtrl;
 class wxLog;
 class wxMenu;
@@ -32,6 +36,7 @@ class DuplicateStore;
 class ResultTree;
 class SearchSession;
 class SelectDisksDialog;
+class TaskbarProgress;
 class WindowQueue;
 struct SearchEnd;
 
@@ -97,6 +102,17 @@ private:
     void ShowCopiesFigures();
     // The one place that puts the end of a search into words.
     void ShowSearchEnd(const SearchEnd& end);
+
+    // Progress while a search runs (ProgressField.cpp): the second field of
+    // the status bar, the gauge in the third and the taskbar button, a few
+    // times a second from the search's counters.
+    void CreateProgressGauge();
+    // From SetSearchState, after the state changed.
+    void FollowSearchState(int previous, int state);
+    void OnProgressTimer(wxTimerEvent& event);
+    void ShowProgress();
+    void OnStatusBarSize(wxSizeEvent& event);
+    void PlaceGauge();
 
     // Details panel and file actions (GUI thread).
     void OnTreeSelChanged(wxTreeEvent& event);
@@ -164,6 +180,14 @@ private:
     // Set once the window is closing: it lives on until the toolkit deletes
     // it when idle, and must show nothing more.
     bool m_closing = false;
+
+    // The search's progress: read while it runs, frozen once it is stopped.
+    wxTimer m_progressTimer{this, ID_PROGRESS_TIMER};
+    wxGauge* m_gauge = nullptr;
+    // Time the search has run, pauses left out.
+    wxStopWatch m_searchWatch;
+    TimeLeft m_timeLeft;
+    std::unique_ptr<TaskbarProgress> m_taskbar;
 
     wxDECLARE_CLASS(WindowsSamefold);
     wxDECLARE_EVENT_TABLE();

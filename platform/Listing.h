@@ -78,6 +78,13 @@ bool ListDirectoryIn(const Folder& parent, const std::string& name, const std::s
 // refuses one more handle.
 std::unique_ptr<Folder> HoldFolder(const Folder& folder);
 
+// What ListDirectory would list in `directory`, counted: how many files, and
+// the subfolders' names in file-system bytes; `id` as in DirListing. Cheaper
+// than a listing where the system allows (no text form of the files' names).
+// False when the directory cannot be read.
+bool CountDirectory(const std::string& directory, std::uint64_t device, FileId& id, std::uint64_t& files,
+                    std::vector<std::string>& dirs);
+
 // Device of an existing directory; false when it cannot be examined.
 bool DirectoryDevice(const std::string& directory, std::uint64_t& device);
 

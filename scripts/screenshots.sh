@@ -2,6 +2,7 @@
 # Makes every picture in docs/ from the real programs, in a demo setting of
 # their own, so that no folder of the machine that makes them shows:
 #   docs/main-window.png          the Linux window at start;
+#   docs/search-progress.png      during that search: how far along it is, the time left;
 #   docs/search-results.png       after a search of the demo volume, a file selected;
 #   docs/windows-wine-search.png  samefold.exe under Wine after a search of drive D:.
 #
@@ -10,8 +11,9 @@
 # The setting: in a private mount namespace, a throw-away root on a tmpfs
 # holds the system's /usr and /etc (read-only), /dev, /proc and /sys, the
 # usual empty top-level folders, and /home, a tmpfs of its own: the demo
-# volume, with the home folder /home/demo (Documents, Music and Photos, some
-# files copied among them). Xvfb, the program, xdotool and import all run
+# volume, with the home folder /home/demo (Documents, Music, Photos and
+# Videos, some files copied among them; the two videos are large, sparse
+# files of zeros, so that the search lasts long enough to be seen). Xvfb, the program, xdotool and import all run
 # chrooted there. Under Wine, a fresh prefix in that home maps it as drive
 # D: and has no Z: (the root). It builds what it shows first: build/ and,
 # for Wine, build-windows/ (scripts/build-windows.sh, whose libraries are
@@ -96,7 +98,7 @@ cp -r build/samefold build/toolbarico build/htfile build/samefoldlogo.png "$root
 
 # --- The demo home: a few folders, some files copied among them.
 home=$root$demo
-mkdir -p "$home"/{Desktop,Documents/Reports,Music/Albums,Photos/2023,Photos/Backup}
+mkdir -p "$home"/{Desktop,Documents/Reports,Music/Albums,Photos/2023,Photos/Backup,Videos/Backup}
 picture() {  # file gradient
   convert -size 640x400 "gradient:$2" -quality 85 "$1"
 }
@@ -116,6 +118,7 @@ cp "$home/Documents/notes.txt" "$home/Documents/Reports/notes-old.txt"
 printf 'Dear landlord,\nthe heating works again.\n' >"$home/Documents/letter.txt"
 bytes "$home/Documents/Reports/q3.pdf" 6800 "Third quarter"
 cp "$home/Documents/Reports/q3.pdf" "$home/Documents/q3-final.pdf"
+truncate -s 3G "$home/Videos/holiday.mkv" "$home/Videos/Backup/holiday.mkv"
 
 # --- Running inside the root.
 environment=(HOME="$demo" USER=root LOGNAME=root PATH=/usr/bin:/bin LANG=C.UTF-8 NO_AT_BRIDGE=1
@@ -226,6 +229,9 @@ press_start_gtk() {  # dialog
 }
 press_start=press_start_gtk
 search_demo_volume "$win" '^Select Disks$'
+# While the videos are compared: the time left shows after the first second.
+sleep 1.5
+shot "$win" docs/search-progress.png
 answer_and_select "$win"
 shot "$win" docs/search-results.png
 inside xdotool mousemove --window "$win" 300 300 key --clearmodifiers alt+F4

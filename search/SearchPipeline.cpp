@@ -47,9 +47,11 @@ SearchPipeline::SearchPipeline(Bridge* bridge, const wxArrayString& roots, wxSQL
     : m_roots(roots),
       m_bridge(bridge),
       m_store(new DuplicateStore(database)),
+      m_queue(m_counters),
       m_hasher(m_gate, m_counters),
       m_walker(roots, m_keepGoing, m_halt, m_gate, m_queue, m_counters.unseen),
       m_classifier(m_gate, m_counters, m_hasher, m_queue, m_keepGoing, m_halt),
+      m_census(roots, m_keepGoing, m_halt, m_gate, m_counters),
       m_mode(mode)
 {
     // Rows of the last search left in the table would be counted as this
@@ -150,6 +152,15 @@ void SearchPipeline::Run()
         start(SearchEnd::Part::Walking, [this] { m_walker.Run(); });
     } catch (const std::system_error& e) {
         Fail(SearchEnd::Cause::NoThread, SearchEnd::Part::None, wxString::FromUTF8(e.what()));
+    }
+    // Only the window's figures need the count ahead of the walk: a search
+    // that may not have one more thread goes on without it.
+    if (!Failed()) {
+        try {
+            start(SearchEnd::Part::Walking, [this] { m_census.Run(); });
+        } catch (const std::system_error&) {
+            wxLogDebug("The search counts its files as it walks: no thread to count them ahead.");
+        }
     }
     if (!Failed()) {
         try {
@@ -259,6 +270,10 @@ void SearchPipeline::RecordAll()
                 }
             }
             Record(file, path);
+            m_counters.sizeRecorded.fetch_add(file.facts.size, std::memory_order_relaxed);
+            m_counters.readAtRecord.store(m_counters.bytesRead.load(std::memory_order_relaxed),
+                                          std::memory_order_relaxed);
+            m_counters.filesRecorded.fetch_add(1, std::memory_order_relaxed);
         }
         m_queue.PopFront(count);
     }

@@ -8,6 +8,7 @@
 #include "search/ClassHasher.h"
 #include "search/ContentClassifier.h"
 #include "search/DigestMode.h"
+#include "search/FileCensus.h"
 #include "search/PauseGate.h"
 #include "search/SearchCounters.h"
 #include "search/SearchEnd.h"
@@ -94,6 +95,7 @@ private:
     ClassHasher m_hasher;
     Walker m_walker;
     ContentClassifier m_classifier;
+    FileCensus m_census;
     DigestMode m_mode;
     // False, with SQLite's message, when the last search's rows could not be
     // cleared.

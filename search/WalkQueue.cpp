@@ -14,6 +14,8 @@ FoundFile* WalkQueue::Push(FoundFile&& file)
     }
     if (m_closed)
         return nullptr;
+    m_counters.sizeFound.fetch_add(file.facts.size, std::memory_order_relaxed);
+    m_counters.filesFound.fetch_add(1, std::memory_order_relaxed);
     m_files.push_back(std::move(file));
     if (m_classifierWaiting && m_files.size() - m_ready >= kClassifyBatch)
         m_changed.notify_all();
@@ -104,6 +106,7 @@ void WalkQueue::Finish()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_finished = true;
+    m_counters.walkOver.store(true, std::memory_order_release);
     m_changed.notify_all();
 }
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "search/FoundFile.h"
+#include "search/SearchCounters.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -18,6 +19,10 @@
 
 class WalkQueue {
 public:
+    // Counts the files pushed, and the end of the walk, into `counters`,
+    // which must outlive the queue.
+    explicit WalkQueue(SearchCounters& counters) : m_counters(counters) {}
+
     // Walker. The file stays where it is, for the classifier to write its
     // verdict into, until the recorder pops it after MarkReady. Waits while
     // the queue is full; null once the queue is closed.
@@ -82,6 +87,7 @@ private:
 
     void ReleaseFolder();
 
+    SearchCounters& m_counters;
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<FoundFile> m_files;

@@ -54,6 +54,11 @@ bool WorkerSamefold::ReportedFileId(platform::FileId& id) const
     return m_pipeline->ReportedFileId(id);
 }
 
+SearchProgress WorkerSamefold::Progress() const
+{
+    return m_pipeline->Counters().Progress();
+}
+
 std::uint64_t WorkerSamefold::BytesRead() const
 {
     return m_pipeline->Counters().bytesRead;

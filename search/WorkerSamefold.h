@@ -12,6 +12,9 @@
 //   - the hasher (ClassHasher) computes one MD5 per class of identical files;
 //   - the recorder (SearchPipeline) runs on the worker thread itself: it
 //     writes the store and makes every Bridge call.
+// A fifth, the count ahead (FileCensus), lists the folders ahead of the walk
+// so that the window knows early how many files there are; nothing waits
+// for it, and the search goes on without it when it cannot have the thread.
 //
 // A file's journey. The walker puts it into the WalkQueue as a FoundFile
 // (name, folder, size, identity, creation time). The classifier reads it only
@@ -26,6 +29,7 @@
 
 #include "platform/FileFacts.h"
 #include "search/DigestMode.h"
+#include "search/SearchCounters.h"
 #include "search/SearchEnd.h"
 
 #include <wx/arrstr.h>
@@ -82,6 +86,8 @@ public:
     // system gave none.
     bool ReportedFileId(platform::FileId& id) const;
 
+    // Any thread: how far along the search is.
+    SearchProgress Progress() const;
     // Any thread; for measurements.
     std::uint64_t BytesRead() const;
     std::uint64_t Md5Bytes() const;

@@ -532,3 +532,30 @@ TEST(Files, FilesExaminedTogetherMatchFilesExaminedOneByOne)
         EXPECT_FALSE(ok[6]) << "gone";
     }
 }
+
+// The count ahead of the walk must count what the walk will list: the same
+// files and folders, whatever else stands in the folder.
+TEST(Files, ACountedFolderHoldsWhatItsListingHolds)
+{
+    wxInitializer init;
+    const MixedFolder folder({{"small", "hello"}, {"other", "more"}, {".hidden", "x"}, {"bad\xff", "y"}});
+    ASSERT_TRUE(folder.Ready());
+    std::filesystem::create_directory(folder.Path() + "/.hidden-folder");
+    std::filesystem::create_directory(folder.Path() + "/bad-folder\xfe");
+    ASSERT_EQ(0, symlink(folder.Path().c_str(), (folder.Path() + "/folder-link").c_str()));
+    std::uint64_t device = 0;
+    ASSERT_TRUE(platform::DirectoryDevice(folder.Path(), device));
+    platform::DirListing listing;
+    ASSERT_TRUE(platform::ListDirectory(folder.Path(), device, listing));
+    platform::FileId id;
+    std::uint64_t files = 0;
+    std::vector<std::string> dirs;
+    ASSERT_TRUE(platform::CountDirectory(folder.Path(), device, id, files, dirs));
+    EXPECT_EQ(2u, files) << "small and other";
+    EXPECT_EQ(listing.files.size(), files);
+    ASSERT_EQ(std::vector<std::string>{"folder"}, dirs);
+    ASSERT_EQ(1u, listing.dirs.size());
+    EXPECT_EQ(listing.dirs[0].bytes, dirs[0]);
+    EXPECT_TRUE(listing.id == id);
+    EXPECT_FALSE(platform::CountDirectory(folder.Path() + "/gone", device, id, files, dirs));
+}

@@ -147,6 +147,51 @@ std::unique_ptr<Folder> HoldFolder(const Folder& folder)
     return std::unique_ptr<Folder>(new Folder(fd, std::string()));
 }
 
+bool CountDirectory(const std::string& directory, std::uint64_t device, FileId& id, std::uint64_t& files,
+                    std::vector<std::string>& dirs)
+{
+    id = FileId();
+    files = 0;
+    dirs.clear();
+    const int dirFd = OpenAnyLength(directory.empty() ? "/" : directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0)
+        return false;
+    struct stat self;
+    if (fstat(dirFd, &self) == 0)
+        id = FileId{static_cast<std::uint64_t>(self.st_dev), static_cast<std::uint64_t>(self.st_ino)};
+    DIR* dir = fdopendir(dirFd);
+    if (!dir) {
+        close(dirFd);
+        return false;
+    }
+    // The same choices as ListDirectory, without the text of each name: a
+    // name that is valid UTF-8 has one.
+    while (dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        unsigned char type = entry->d_type;
+        bool sameDevice = true;
+        if (type == DT_UNKNOWN || type == DT_DIR) {
+            struct stat st;
+            if (fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            type = S_ISREG(st.st_mode) ? DT_REG : S_ISDIR(st.st_mode) ? DT_DIR : DT_UNKNOWN;
+            sameDevice = static_cast<std::uint64_t>(st.st_dev) == device;
+        }
+        if (type != DT_REG && !(type == DT_DIR && sameDevice))
+            continue;
+        std::string name = entry->d_name;
+        if (!IsUtf8(name))
+            continue;
+        if (type == DT_REG)
+            ++files;
+        else
+            dirs.push_back(std::move(name));
+    }
+    closedir(dir);
+    return true;
+}
+
 bool DirectoryDevice(const std::string& directory, std::uint64_t& device)
 {
     struct stat st;

@@ -126,4 +126,19 @@ bool ListDirectory(const std::string& directory, std::uint64_t, DirListing& list
     return true;
 }
 
+bool CountDirectory(const std::string& directory, std::uint64_t device, FileId& id, std::uint64_t& files,
+                    std::vector<std::string>& dirs)
+{
+    // The listing itself: names are turned into text as they are read.
+    DirListing listing;
+    if (!ListDirectory(directory, device, listing))
+        return false;
+    id = listing.id;
+    files = listing.files.size();
+    dirs.clear();
+    for (DirEntry& sub : listing.dirs)
+        dirs.push_back(std::move(sub.bytes));
+    return true;
+}
+
 }  // namespace platform

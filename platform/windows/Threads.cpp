@@ -31,6 +31,11 @@ void YieldToTheWindow()
     SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
 }
 
+void RunWhenIdle()
+{
+    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_IDLE);
+}
+
 void RunAtThreadEnd(std::function<void()> function)
 {
     const DWORD slot = ThreadEndSlot();
