@@ -9,6 +9,7 @@
 #include "common/Identifiers.h"
 #include "dialogs/SelectDisksDialog.h"
 #include "mainwindow/WindowsSamefold.h"
+#include "platform/Paths.h"
 
 #include <wx/app.h>
 #include <wx/checklst.h>
@@ -22,7 +23,7 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
+#include <vector>
 
 namespace {
 
@@ -46,9 +47,11 @@ public:
         m_programDir = wxFileName::CreateTempFileName("samefold-window-bench");
         wxRemoveFile(m_programDir);
         wxMkdir(m_programDir);
-        const wxString table = m_programDir + "/mountinfo";
-        std::ofstream(table.fn_str()) << "100 1 0:77 / " << root.utf8_str() << " rw - tmpfs tmpfs rw\n";
-        SelectDisksDialog::SetMountTable(table);
+        platform::Volume volume;
+        volume.name = root + platform::PathSeparator();
+        volume.displayName = root;
+        volume.usable = true;
+        SelectDisksDialog::SetVolumeSource([volume] { return std::vector<platform::Volume>{volume}; });
         WindowsSamefold::SetProgramDirectory(m_programDir);
         wxLog::SetActiveTarget(new wxLogStderr);
 

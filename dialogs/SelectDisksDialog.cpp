@@ -2,7 +2,6 @@
 
 #include "dialogs/DialogCreation.h"
 #include "common/Identifiers.h"
-#include "platform/Volumes.h"
 
 #include <wx/button.h>
 #include <wx/checklst.h>
@@ -10,6 +9,8 @@
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/statline.h>
+
+#include <utility>
 
 wxBEGIN_EVENT_TABLE(SelectDisksDialog, wxDialog)
     EVT_BUTTON(ID_BUTTON_SELECT_ALL, SelectDisksDialog::OnSelectAllClick)
@@ -22,10 +23,10 @@ wxIMPLEMENT_DYNAMIC_CLASS(SelectDisksDialog, wxDialog);
 
 namespace {
 
-wxString& MountTable()
+SelectDisksDialog::VolumeSource& VolumeSourceOverride()
 {
-    static wxString path;
-    return path;
+    static SelectDisksDialog::VolumeSource source;
+    return source;
 }
 
 const char* KindText(platform::VolumeKind kind)
@@ -61,9 +62,9 @@ SelectDisksDialog::SelectDisksDialog(wxWindow* parent, wxWindowID id, const wxSt
     Create(parent, id, caption, pos, size, style);
 }
 
-void SelectDisksDialog::SetMountTable(const wxString& path)
+void SelectDisksDialog::SetVolumeSource(VolumeSource source)
 {
-    MountTable() = path;
+    VolumeSourceOverride() = std::move(source);
 }
 
 void SelectDisksDialog::InitMembers()
@@ -109,7 +110,8 @@ void SelectDisksDialog::ChooseVolumes()
     m_volumeList->Clear();
     m_itemVolumes.Clear();
 
-    const std::vector<platform::Volume> volumes = platform::MountedVolumes(MountTable());
+    const VolumeSource& source = VolumeSourceOverride();
+    const std::vector<platform::Volume> volumes = source ? source() : platform::MountedVolumes();
     if (volumes.empty()) {
         wxMessageBox(wxGetTranslation("ERROR: no mounted volumes?"), wxEmptyString, wxOK | wxCENTRE);
         return;

@@ -1,8 +1,13 @@
 // The modal dialog in which the user picks the volumes a search walks.
 #pragma once
 
+#include "platform/Volumes.h"
+
 #include <wx/arrstr.h>
 #include <wx/dialog.h>
+
+#include <functional>
+#include <vector>
 
 class wxCheckListBox;
 
@@ -23,8 +28,12 @@ public:
     // their trailing separator.
     wxArrayString GetChosenVolumes() const { return m_chosenVolumes; }
 
-    // The mount table the volumes are read from; empty for the system's own.
-    static void SetMountTable(const wxString& path);
+    // Where the dialog takes its list of volumes from, in list order, each
+    // time it opens. The program keeps the default, the running system's
+    // volumes (platform::MountedVolumes); tests hand in volumes of their
+    // own. An empty source restores the default. GUI thread.
+    using VolumeSource = std::function<std::vector<platform::Volume>()>;
+    static void SetVolumeSource(VolumeSource source);
 
 private:
     template <class Dialog>

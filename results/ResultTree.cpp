@@ -3,6 +3,7 @@
 #include <wx/bmpbndl.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
+#include <wx/icon.h>
 #include <wx/imaglist.h>
 #include <wx/log.h>
 #include <wx/mimetype.h>
@@ -29,8 +30,19 @@ wxBitmap FileTypePicture(const wxString& fileName, int side)
         return bundle.IsOk() ? bundle.GetBitmap(wxSize(side, side)) : wxBitmap();
     }
     wxImage image(file);
-    if (!image.IsOk())
-        return wxBitmap();
+    if (!image.IsOk()) {
+        // On Windows a type's picture is mostly one icon among several in a
+        // program or library ("shell32.dll,1"), which only the toolkit's
+        // icon reads.
+        const wxIcon icon(location);
+        if (!icon.IsOk())
+            return wxBitmap();
+        wxBitmap bitmap;
+        bitmap.CopyFromIcon(icon);
+        image = bitmap.ConvertToImage();
+        if (!image.IsOk())
+            return wxBitmap();
+    }
     if (image.GetWidth() != side || image.GetHeight() != side)
         image.Rescale(side, side, wxIMAGE_QUALITY_HIGH);
     return wxBitmap(image);

@@ -6,13 +6,18 @@
 
 #include "dialogs/SelectDisksDialog.h"
 #include "mainwindow/WindowsSamefold.h"
+#include "platform/Paths.h"
+#include "results/ResultTree.h"
 
+#include <wx/filefn.h>
 #include <wx/menu.h>
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
 #include <wx/treectrl.h>
 
-#include <fstream>
+#include <algorithm>
+#include <functional>
+#include <string>
 #include <vector>
 
 class WindowTest : public ::testing::Test {
@@ -36,7 +41,7 @@ protected:
             PumpUntil([this] { return !WindowAlive(); }, 10000);
         }
         EXPECT_FALSE(WindowAlive());
-        SelectDisksDialog::SetMountTable(wxString());
+        SelectDisksDialog::SetVolumeSource({});
     }
 
     void OpenWindow()
@@ -48,16 +53,21 @@ protected:
         Pump(50);
     }
 
-    // Each directory becomes a mounted volume, in this order; a directory
-    // that does not exist is an unusable one.
+    // Each directory becomes a volume of the volume dialog, in this order,
+    // named after its path, as a volume of no known kind; a directory that
+    // does not exist is an unusable one. The same on both systems: which
+    // mounts or drives count as volumes is the platform tests' concern.
     void SetVolumes(const std::vector<wxString>& directories)
     {
-        const wxString table = m_programDir.Path() + "/mountinfo";
-        std::ofstream out(table.fn_str());
-        int id = 100;
-        for (const wxString& directory : directories)
-            out << id++ << " 1 0:77 / " << directory.ToStdString() << " rw,relatime - tmpfs tmpfs rw\n";
-        SelectDisksDialog::SetMountTable(table);
+        std::vector<platform::Volume> volumes;
+        for (const wxString& directory : directories) {
+            platform::Volume volume;
+            volume.name = directory + platform::PathSeparator();
+            volume.displayName = directory;
+            volume.usable = wxDirExists(directory);
+            volumes.push_back(volume);
+        }
+        SelectDisksDialog::SetVolumeSource([volumes] { return volumes; });
     }
 
     // Deleted by the toolkit, not just asked to go: its database is closed.
@@ -101,6 +111,15 @@ protected:
         return state;
     }
 
+    // What a node stands for: a file node's path as the search recorded it,
+    // which is its label, else the label. The native Windows tree gives a
+    // label back cut at 512 characters.
+    wxString Label(const wxTreeItemId& item) const
+    {
+        const auto* data = dynamic_cast<const MyTreeItemData*>(Tree()->GetItemData(item));
+        return data && data->IsFile() ? data->File().path : Tree()->GetItemText(item);
+    }
+
     // Texts of the tree: "group" lines and indented file lines.
     std::vector<std::string> TreeLines() const
     {
@@ -112,7 +131,7 @@ protected:
             lines.push_back(tree->GetItemText(group).ToStdString());
             for (wxTreeItemId file = tree->GetFirstChild(group, files); file.IsOk();
                  file = tree->GetNextChild(group, files))
-                lines.push_back("  " + tree->GetItemText(file).ToStdString());
+                lines.push_back("  " + Label(file).ToStdString());
         }
         return lines;
     }
@@ -181,4 +200,31 @@ inline std::string Report(int groups, int grouped)
     return wxString::Format("Search of duplicate files is over.\nFiles with duplicate: %d\nCount of copies all files: %d",
                             groups, grouped)
         .ToStdString();
+}
+
+// Many files in one folder keep a search busy long enough to act on it; they
+// hold `contents` different contents.
+inline void ManyFiles(const TempDir& dir, const wxString& folder, int count, int contents = 50)
+{
+    for (int i = 0; i < count; ++i)
+        dir.File(wxString::Format("%s/f%05d", folder, i), std::to_string(i % contents));
+}
+
+// How many files keep a search of them busy for some seconds: each file
+// costs far more under Wine than on Linux, to make and to search. In each
+// system's window test source.
+int BusySearchFiles();
+
+// The one box a search that could not go on shows; empty when none came.
+inline wxString EarlyEndBox(const std::function<void()>& start)
+{
+    wxString message;
+    bool shown = false;
+    wxTEST_DIALOG(start(); PumpUntil([&] { return shown; }, 20000),
+                  ExpectDialog<wxMessageDialog>([&](wxMessageDialog* box) {
+                      EXPECT_EQ("Samefold", box->GetTitle());
+                      message = box->GetMessage();
+                      shown = true;
+                  }, wxID_OK));
+    return message;
 }

@@ -1,4 +1,5 @@
 // Runs the window tests inside a real application object under Xvfb.
+#include "FileActionsFixture.h"
 #include "GuiTestSupport.h"
 
 #include <sys/stat.h>
@@ -12,8 +13,9 @@
 namespace {
 
 // Fake applications, found the way the desktop finds any application: desktop
-// files in the user's data folder. One opens .doc files; it writes the
-// arguments it gets, each ended by a NUL, to $SAMEFOLD_TEST_RECORD. The other
+// files in the user's data folder. One opens .doc files; it writes its
+// process id to $SAMEFOLD_TEST_RECORD.pid, then the arguments it gets, each
+// ended by a NUL, to $SAMEFOLD_TEST_RECORD. The other
 // opens .log files and runs only in a terminal, like a terminal editor
 // ($SAMEFOLD_TEST_EDITOR names it); the tests make the recorder their
 // terminal.
@@ -23,7 +25,8 @@ std::string RegisterFakeApplications()
     const std::string home = "/tmp/samefold-xdg-" + std::to_string(getpid());
     std::filesystem::create_directories(home + "/applications");
     const std::string recorder = home + "/recorder";
-    std::ofstream(recorder) << "#!/bin/sh\nprintf '%s\\0' \"$@\" > \"$SAMEFOLD_TEST_RECORD.part\"\n"
+    std::ofstream(recorder) << "#!/bin/sh\necho $$ > \"$SAMEFOLD_TEST_RECORD.pid\"\n"
+                               "printf '%s\\0' \"$@\" > \"$SAMEFOLD_TEST_RECORD.part\"\n"
                                "mv \"$SAMEFOLD_TEST_RECORD.part\" \"$SAMEFOLD_TEST_RECORD\"\n";
     chmod(recorder.c_str(), 0755);
     std::ofstream(home + "/applications/samefold-test-viewer.desktop")
@@ -45,6 +48,18 @@ std::string RegisterFakeApplications()
 }
 
 }  // namespace
+
+bool ProcessEnded(long pid)
+{
+    // The third field of the process's status line is its state; Z is a
+    // child that has ended and waits to be reaped.
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line))
+        return true;
+    const std::size_t end = line.rfind(')');
+    return end == std::string::npos || line.compare(end + 1, 2, " Z") == 0;
+}
 
 int main(int argc, char** argv)
 {

@@ -1,11 +1,152 @@
 // Runs the window tests of the Windows build inside a real application
-// object, under Wine and Xvfb. The Linux main also registers a fake
-// application for Open File through the desktop's files, which Windows keeps
-// in its registry instead; the tests that need it stay on Linux.
+// object, under Wine and Xvfb.
+//
+// Open File finds a type's program in the registry. The main registers .doc
+// files to open with this very program, which, started with
+// --samefold-record, is the recorder the Linux main makes as a shell script:
+// it writes its process id to %SAMEFOLD_TEST_RECORD%.pid, then the
+// arguments it got, in UTF-8 and each ended by a NUL, to
+// %SAMEFOLD_TEST_RECORD%, and ends.
+#include "FileActionsFixture.h"
 #include "GuiTestSupport.h"
+
+#include <wx/filename.h>
+#include <wx/log.h>
+#include <wx/msw/registry.h>
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr wchar_t kRecordSwitch[] = L"--samefold-record";
+constexpr wchar_t kProgId[] = L"SamefoldTest.Viewer";
+
+std::string Utf8(const std::wstring& text)
+{
+    return wxString(text.c_str(), text.size()).utf8_str().data();
+}
+
+// The recorder's whole life; false when this run is not the recorder.
+bool RecordArguments(int& status)
+{
+    int count = 0;
+    LPWSTR* arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!arguments)
+        return false;
+    const bool recorder = count >= 2 && std::wstring(arguments[1]) == kRecordSwitch;
+    if (recorder) {
+        std::vector<wchar_t> buffer(32768);
+        const DWORD length = GetEnvironmentVariableW(L"SAMEFOLD_TEST_RECORD", buffer.data(), buffer.size());
+        const std::wstring record(buffer.data(), length);
+        std::ofstream(std::filesystem::path(record + L".pid")) << GetCurrentProcessId() << "\n";
+        {
+            std::ofstream out(std::filesystem::path(record + L".part"), std::ios::binary);
+            for (int i = 2; i < count; ++i)
+                out << Utf8(arguments[i]) << '\0';
+        }
+        status = MoveFileExW((record + L".part").c_str(), record.c_str(), MOVEFILE_REPLACE_EXISTING) ? 0 : 1;
+    }
+    LocalFree(arguments);
+    return recorder;
+}
+
+std::wstring ThisProgram()
+{
+    std::vector<wchar_t> buffer(32768);
+    const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), buffer.size());
+    return std::wstring(buffer.data(), length);
+}
+
+// The registration, under the user's classes (which Windows merges into
+// HKEY_CLASSES_ROOT) and, where the system does not merge them (Wine),
+// under HKEY_CLASSES_ROOT itself. Removed again at the end.
+class FakeViewer {
+public:
+    FakeViewer()
+    {
+        Register(wxRegKey::HKCU, "Software\\Classes\\");
+        wxLogNull quiet;
+        wxRegKey check(wxRegKey::HKCR, ".doc");
+        wxString progId;
+        if (!check.Exists() || !check.QueryValue(wxString(), progId) || progId != wxString(kProgId)) {
+            Register(wxRegKey::HKCR, "");
+            m_inRoot = true;
+        }
+    }
+    ~FakeViewer()
+    {
+        Unregister(wxRegKey::HKCU, "Software\\Classes\\");
+        if (m_inRoot)
+            Unregister(wxRegKey::HKCR, "");
+    }
+
+private:
+    // Silent: before and after the application object, a logged error
+    // would open a box no hook answers.
+    static void Set(wxRegKey::StdKey root, const wxString& key, const wxString& value)
+    {
+        wxRegKey entry(root, key);
+        if (entry.Create())
+            entry.SetValue(wxString(), value);
+    }
+    static void Register(wxRegKey::StdKey root, const wxString& base)
+    {
+        wxLogNull quiet;
+        const wxString program(ThisProgram());
+        Set(root, base + ".doc", kProgId);
+        Set(root, base + kProgId + "\\shell\\open\\command",
+            "\"" + program + "\" " + wxString(kRecordSwitch) + " \"%1\"");
+        // A picture of the type as Windows names it: a library and the
+        // index of an icon in it.
+        std::vector<wchar_t> system(MAX_PATH);
+        const UINT length = GetSystemDirectoryW(system.data(), system.size());
+        Set(root, base + kProgId + "\\DefaultIcon", wxString(system.data(), length) + "\\shell32.dll,1");
+    }
+    static void Unregister(wxRegKey::StdKey root, const wxString& base)
+    {
+        wxLogNull quiet;
+        wxRegKey(root, base + ".doc").DeleteSelf();
+        wxRegKey(root, base + kProgId).DeleteSelf();
+    }
+
+    bool m_inRoot = false;
+};
+
+}  // namespace
+
+bool ProcessEnded(long pid)
+{
+    const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
+    if (!process)
+        return true;
+    const bool ended = WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+    CloseHandle(process);
+    return ended;
+}
 
 int main(int argc, char** argv)
 {
+    int status = 0;
+    if (RecordArguments(status))
+        return status;
     ::testing::InitGoogleTest(&argc, argv);
-    return RunWindowTests(argc, argv);
+    const wxString records = wxFileName::CreateTempFileName("samefold-record-");
+    wxRemoveFile(records);
+    wxMkdir(records);
+    const std::wstring record = (records + "\\record").ToStdWstring();
+    SetEnvironmentVariableW(L"SAMEFOLD_TEST_RECORD", record.c_str());
+    int result = 0;
+    {
+        FakeViewer viewer;
+        result = RunWindowTests(argc, argv);
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(std::filesystem::path(records.ToStdWstring()), ignored);
+    return result;
 }

@@ -1,224 +1,60 @@
-// The details panel and the file actions on the results of a real search.
-#include "WindowFixture.h"
-
-#include "platform/Removal.h"
+// The details panel and the file actions on the results of a real search,
+// the same on both systems. The cases that rest on Linux (an immutable file,
+// symbolic links, desktop entries and terminals) are in
+// test_window_linux.cpp.
+#include "FileActionsFixture.h"
 
 #include <wx/clipbrd.h>
-#include <wx/dirctrl.h>
-#include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/generic/msgdlgg.h>
-#include <wx/modalhook.h>
 #include <wx/splitter.h>
 #include <wx/statbmp.h>
-#include <wx/stattext.h>
-#include <wx/tooltip.h>
-#include <wx/utils.h>
 
-#include <sys/stat.h>
-
-#include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <map>
-#include <optional>
 #include <random>
-#include <set>
-#include <sstream>
 
 namespace {
 
-class FileActionsTest : public WindowTest {
-protected:
-    // Finds the node whose label is `label`.
-    wxTreeItemId Node(const wxString& label) const
-    {
-        wxTreeCtrl* tree = Tree();
-        wxTreeItemIdValue groups, files;
-        for (wxTreeItemId group = tree->GetFirstChild(tree->GetRootItem(), groups); group.IsOk();
-             group = tree->GetNextChild(tree->GetRootItem(), groups)) {
-            if (tree->GetItemText(group) == label)
-                return group;
-            for (wxTreeItemId file = tree->GetFirstChild(group, files); file.IsOk();
-                 file = tree->GetNextChild(group, files))
-                if (tree->GetItemText(file) == label)
-                    return file;
-        }
-        ADD_FAILURE() << "no node " << label.ToStdString();
-        return wxTreeItemId();
-    }
-
-    void Select(const wxString& label) { Tree()->SelectItem(Node(label)); }
-    wxTreeItemId GroupOf(const wxString& path) const { return Tree()->GetItemParent(Node(path)); }
-
-    wxString DetailText(int index) const
-    {
-        // The three value labels follow the three captions on the panel.
-        wxWindowList& children = Find<wxWindow>(ID_DETAILS_PANEL)->GetChildren();
-        std::vector<wxStaticText*> texts;
-        for (wxWindow* child : children)
-            if (auto* text = dynamic_cast<wxStaticText*>(child))
-                texts.push_back(text);
-        return texts.at(3 + index)->GetLabelText();
-    }
-
-    // Makes the files `names` in folder `folder` all equal; returns paths.
-    std::vector<wxString> Copies(const wxString& folder, std::initializer_list<const char*> names,
-                                 const std::string& content)
-    {
-        std::vector<wxString> paths;
-        for (const char* name : names)
-            paths.push_back(m_volumes.File(folder + "/" + name, content));
-        return paths;
-    }
-
-    static bool Exists(const wxString& path) { return platform::Examine(path).exists; }
-
-    wxString Status(int field) const { return m_window->GetStatusBar()->GetStatusText(field); }
-
-    // What keeping one file of each group would free, worked out apart from
-    // the window: the groups and sizes the store recorded, counting only the
-    // files still on disk.
-    struct Freed {
-        std::size_t groups = 0;
-        std::uint64_t bytes = 0;
-    };
-    Freed FromStoreAndDisk() const
-    {
-        std::map<int, std::pair<std::size_t, std::uint64_t>> groups;
-        wxSQLite3ResultSet rows =
-            m_window->GetDatabase()->ExecuteQuery("SELECT ID_COPY, PATH, SIZE FROM fstat WHERE ID_COPY > 0");
-        while (rows.NextRow()) {
-            if (!Exists(rows.GetAsString(1)))
-                continue;
-            auto& group = groups[rows.GetInt(0)];
-            ++group.first;
-            group.second = std::stoull(rows.GetAsString(2).ToStdString());
-        }
-        Freed freed;
-        for (const auto& [number, group] : groups) {
-            if (group.first < 2)
-                continue;
-            ++freed.groups;
-            freed.bytes += (group.first - 1) * group.second;
-        }
-        return freed;
-    }
-
-    wxStaticText* NameLabel() const
-    {
-        wxWindowList& children = Find<wxWindow>(ID_DETAILS_PANEL)->GetChildren();
-        int seen = 0;
-        for (wxWindow* child : children)
-            if (auto* text = dynamic_cast<wxStaticText*>(child))
-                if (seen++ == 3)
-                    return text;
-        return nullptr;
-    }
-
-    // The arguments the recorder of the test main was last started with, each
-    // ended by a NUL; empty when it was not started in time.
-    static std::string Recorded(const wxString& record)
-    {
-        if (!PumpUntil([&] { return wxFileExists(record); }, 5000))
-            return std::string();
-        std::ifstream in(record.fn_str(), std::ios::binary);
-        std::stringstream content;
-        content << in.rdbuf();
-        return content.str();
-    }
-};
-
-// An environment variable set, or unset, for the scope: what programs started
-// meanwhile see.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const std::optional<std::string>& value) : m_name(name)
-    {
-        if (const char* old = getenv(name))
-            m_old = old;
-        if (value)
-            setenv(name, value->c_str(), 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnvironment()
-    {
-        if (m_old)
-            setenv(m_name, m_old->c_str(), 1);
-        else
-            unsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
-
-// A file that the program cannot remove even as root: immutable where the
-// file system has the flag.
-class Undeletable {
-public:
-    explicit Undeletable(const wxString& path) : m_path(path)
-    {
-        m_immutable = wxExecute("chattr +i \"" + path + "\"", wxEXEC_SYNC) == 0;
-    }
-    ~Undeletable()
-    {
-        if (m_immutable)
-            wxExecute("chattr -i \"" + m_path + "\"", wxEXEC_SYNC);
-    }
-    bool Holds() const { return m_immutable; }
-
-private:
-    wxString m_path;
-    bool m_immutable = false;
-};
-
-// The process's working directory for the scope: where a bare file name
-// would be removed from, if a label were ever taken for a path.
-class WorkingDirectory {
-public:
-    explicit WorkingDirectory(const wxString& directory) : m_previous(wxGetCwd()) { wxSetWorkingDirectory(directory); }
-    ~WorkingDirectory() { wxSetWorkingDirectory(m_previous); }
-
-private:
-    wxString m_previous;
-};
-
-// Every regular file below `root`.
-std::set<std::string> FilesBelow(const wxString& root)
+// A chain of folders, relative and written with "/", of at most `length`
+// characters and at least 50 fewer: with the volume's path before it and a
+// file's name after, a path longer than the classic Windows limit of 260.
+std::string LongFolder(std::size_t length, char tag)
 {
-    std::set<std::string> files;
-    std::error_code error;
-    for (auto it = std::filesystem::recursive_directory_iterator(root.ToStdString(), error);
-         it != std::filesystem::recursive_directory_iterator(); it.increment(error))
-        if (it->is_regular_file())
-            files.insert(it->path().string());
-    return files;
+    std::string folder;
+    for (int level = 0;; ++level) {
+        const std::string name =
+            "folder " + std::string(1, tag) + std::to_string(level) + " with a name long enough to need few";
+        if (folder.size() + 1 + name.size() > length)
+            return folder;
+        folder += (folder.empty() ? "" : "/") + name;
+    }
 }
-
-// Answers every modal box while it is registered; ahead of the test main's
-// hook that fails on any box, and behind any wxTEST_DIALOG.
-class AnsweringHook : public wxModalDialogHook {
-public:
-    explicit AnsweringHook(std::function<int(wxDialog*)> answer) : m_answer(std::move(answer)) { Register(); }
-    ~AnsweringHook() override { Unregister(); }
-
-protected:
-    int Enter(wxDialog* dialog) override { return m_answer(dialog); }
-    void Exit(wxDialog*) override {}
-
-private:
-    std::function<int(wxDialog*)> m_answer;
-};
 
 }  // namespace
 
-TEST_F(FileActionsTest, DetailsShowWhatTheSearchRecorded)
+std::vector<Places> AllPlaces()
 {
-    const auto paths = Copies("d", {"a.txt", "b.txt"}, "twelve bytes");
-    SearchAndWait();
+    std::vector<Places> places{
+        {"Near", {"a", "a/b", "c"}},
+        // The files' paths run from about 300 to about 950 characters.
+        {"Long", {LongFolder(300, 'a'), LongFolder(600, 'b'), LongFolder(900, 'c')}},
+    };
+    for (const Places& row : SystemPlaces())
+        places.push_back(row);
+    return places;
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, FilePlacesTest, ::testing::ValuesIn(AllPlaces()),
+                         [](const ::testing::TestParamInfo<Places>& info) { return std::string(info.param.name); });
+
+// The panel shows what the search recorded: the whole path (shortened on
+// screen, whole in its tooltip), the size and the time; the folder view moves
+// to the file and keeps every drive it listed.
+TEST_P(FilePlacesTest, DetailsShowWhatTheSearchRecorded)
+{
+    const wxString paths[] = {m_volumes.File(Folder(0) + "/a.txt", "twelve bytes"),
+                              m_volumes.File(Folder(2) + "/b.txt", "twelve bytes")};
+    SearchAndWait(Report(1, 2));
+    const std::vector<wxString> drives = FolderViewTop();
     {
         // A size and an unreadable time as the search may record them.
         // Through the window's own connection, which holds the file.
@@ -227,14 +63,18 @@ TEST_F(FileActionsTest, DetailsShowWhatTheSearchRecorded)
         update.ExecuteUpdate();
     }
     Select(paths[0]);
-    EXPECT_EQ(paths[0], DetailText(0));
+    EXPECT_EQ(paths[0], ShownName());
+    EXPECT_TRUE(DetailText(0).EndsWith(platform::PathSeparator() + "a.txt")) << DetailText(0);
     EXPECT_EQ("12 bytes", DetailText(1));
     EXPECT_TRUE(DetailText(2).Matches("20\?\?-*-* *:*:*")) << DetailText(2);
     EXPECT_EQ(paths[0], Find<wxGenericDirCtrl>(ID_DIRCTRL)->GetPath());
+    EXPECT_EQ(drives, FolderViewTop());
 
     Select(paths[1]);
+    EXPECT_EQ(paths[1], ShownName());
     EXPECT_EQ("1234 bytes", DetailText(1));
     EXPECT_EQ("...", DetailText(2));
+    EXPECT_EQ(drives, FolderViewTop());
 
     // A group shows its figures, from the sizes the store held when the
     // search ended; the folder view stays, as a group lies in several folders.
@@ -255,24 +95,14 @@ TEST_F(FileActionsTest, DetailsShowWhatTheSearchRecorded)
     EXPECT_TRUE(Find<wxStaticBitmap>(wxID_STATIC) != nullptr);
 }
 
-// Linux names are free text: no extension, ampersands.
-TEST_F(FileActionsTest, DetailsAndBrowserTakeAnyNameAsItIs)
+TEST_P(FilePlacesTest, DeleteFileRemovesOneFileAndEmptyGroups)
 {
-    const auto paths = Copies("n", {"README", "R&D notes.txt"}, "same");
-    Copies("m", {"R&D notes.txt"}, "same");
-    SearchAndWait(Report(1, 3));
-    for (const wxString& path : paths) {
-        Select(path);
-        EXPECT_EQ(path, DetailText(0));
-        EXPECT_EQ(path, Find<wxGenericDirCtrl>(ID_DIRCTRL)->GetPath()) << "the browser moves to the file itself";
-    }
-}
-
-TEST_F(FileActionsTest, DeleteFileRemovesOneFileAndEmptyGroups)
-{
-    const auto three = Copies("three", {"t1", "t2", "t3"}, "group of three");
-    const auto two = Copies("two", {"w1", "w2"}, "group of two");
-    SearchAndWait();
+    const wxString three[] = {m_volumes.File(Folder(0) + "/t1", "group of three"),
+                              m_volumes.File(Folder(1) + "/t2", "group of three"),
+                              m_volumes.File(Folder(2) + "/t3", "group of three")};
+    const wxString two[] = {m_volumes.File(Folder(2) + "/w1", "group of two"),
+                            m_volumes.File(Folder(1) + "/w2", "group of two")};
+    SearchAndWait(Report(2, 5));
 
     Select(three[0]);
     Command(ID_DELETE_FILE);
@@ -291,10 +121,12 @@ TEST_F(FileActionsTest, DeleteFileRemovesOneFileAndEmptyGroups)
     EXPECT_TRUE(Exists(three[1]) && Exists(three[2]));
 }
 
-TEST_F(FileActionsTest, DeleteFileOnAGroupAsksFirst)
+TEST_P(FilePlacesTest, DeleteFileOnAGroupAsksFirst)
 {
-    const auto files = Copies("g", {"x1", "x2", "x3"}, "grouped");
-    SearchAndWait();
+    const wxString files[] = {m_volumes.File(Folder(0) + "/x1", "grouped"), m_volumes.File(Folder(1) + "/x2", "grouped"),
+                              m_volumes.File(Folder(2) + "/x3", "grouped")};
+    const wxString other = m_volumes.File(Folder(2) + "/y", "not grouped");
+    SearchAndWait(Report(1, 3));
     Tree()->SelectItem(GroupOf(files[0]));
     wxTEST_DIALOG(Command(ID_DELETE_FILE), ExpectMessage("Do you want delete all files in this group?",
                                                          "Are you shure?", wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION, wxID_NO));
@@ -306,33 +138,116 @@ TEST_F(FileActionsTest, DeleteFileOnAGroupAsksFirst)
                                                          "Are you shure?", wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION, wxID_YES));
     for (const wxString& path : files)
         EXPECT_FALSE(Exists(path));
+    EXPECT_TRUE(Exists(other));
     EXPECT_TRUE(TreeLines().empty());
 }
 
-TEST_F(FileActionsTest, GroupMemberThatCannotBeRemovedStaysAlone)
+// Delete Copies removes a copy only while it still holds the bytes of the
+// file kept, and nothing at all unless the kept file is still the one the
+// search recorded.
+TEST_P(FilePlacesTest, DeleteCopiesNeverRemovesTheLastRealCopy)
 {
-    const auto files = Copies("g", {"m1", "m2", "m3"}, "protected group");
-    SearchAndWait();
-    const wxTreeItemId group = GroupOf(files[0]);
-    std::vector<wxString> members;
-    wxTreeItemIdValue cookie;
-    for (wxTreeItemId file = Tree()->GetFirstChild(group, cookie); file.IsOk(); file = Tree()->GetNextChild(group, cookie))
-        members.push_back(Tree()->GetItemText(file));
-    ASSERT_EQ(3u, members.size());
+    const wxString files[] = {m_volumes.File(Folder(0) + "/z1", "same bytes here"),
+                              m_volumes.File(Folder(1) + "/z2", "same bytes here"),
+                              m_volumes.File(Folder(2) + "/z3", "same bytes here"),
+                              m_volumes.File(Folder(2) + "/z4", "same bytes here")};
+    SearchAndWait(Report(1, 4));
 
-    Undeletable stuck(members[1]);
-    if (!stuck.Holds())
-        GTEST_SKIP() << "no immutable flag on this file system";
-    Tree()->SelectItem(group);
-    wxTEST_DIALOG(Command(ID_DELETE_FILE),
-                  ExpectMessage("Do you want delete all files in this group?", "Are you shure?",
-                                wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION, wxID_YES),
-                  ExpectMessage("Error! " + members[1] + " can't be deleted!\nPlease remove the write protection!",
-                                "WinSamefold", wxOK | wxICON_ERROR));
-    EXPECT_FALSE(Exists(members[0]));
-    EXPECT_FALSE(Exists(members[2]));
-    EXPECT_EQ((std::vector<std::string>{Tree()->GetItemText(group).ToStdString(), "  " + members[1].ToStdString()}),
-              TreeLines());
+    // The file to keep is gone: nothing may be removed.
+    ASSERT_TRUE(wxRenameFile(files[0], files[0] + ".away"));
+    Select(files[0]);
+    wxTEST_DIALOG(Command(ID_DELETE_COPIES),
+                  ExpectDialog<wxMessageDialog>([&](wxMessageDialog* box) {
+                      EXPECT_TRUE(box->GetMessage().Contains(files[0])) << box->GetMessage();
+                      EXPECT_TRUE(box->GetMessage().StartsWith("Nothing was deleted")) << box->GetMessage();
+                  }, wxID_OK));
+    EXPECT_TRUE(Exists(files[1]) && Exists(files[2]) && Exists(files[3]));
+
+    // The kept file back as the search saw it; one copy changed since the
+    // search: that one stays, with a box, and the true copy goes.
+    ASSERT_TRUE(wxRenameFile(files[0] + ".away", files[0]));
+    std::ofstream(platform::PathBytes(files[1]), std::ios::binary) << "SAME bytes here";
+    Select(files[0]);
+    wxTEST_DIALOG(Command(ID_DELETE_COPIES),
+                  ExpectMessage(files[1] + " was not deleted: it is no longer a copy of " + files[0] + ".", "Samefold",
+                                wxOK | wxICON_ERROR));
+    EXPECT_TRUE(Exists(files[0]) && Exists(files[1]));
+    EXPECT_FALSE(Exists(files[2]) || Exists(files[3]));
+    EXPECT_EQ(3u, TreeLines().size());
+
+    // The kept file written anew with the same bytes is another file than
+    // the one the search recorded: nothing is removed on its word.
+    std::ofstream(platform::PathBytes(files[1]), std::ios::binary) << "same bytes here";
+    const wxString fresh = files[0] + ".new";
+    std::ofstream(platform::PathBytes(fresh), std::ios::binary) << "same bytes here";
+    ASSERT_TRUE(wxRemoveFile(files[0]));
+    ASSERT_TRUE(wxRenameFile(fresh, files[0]));
+    Select(files[0]);
+    wxTEST_DIALOG(Command(ID_DELETE_COPIES), ExpectDialog<wxMessageDialog>([&](wxMessageDialog* box) {
+                      EXPECT_TRUE(box->GetMessage().StartsWith("Nothing was deleted")) << box->GetMessage();
+                  }, wxID_OK));
+    EXPECT_TRUE(Exists(files[1]));
+}
+
+// Open starts the program registered for the type with the whole path as one
+// argument, whatever the path holds, and the program started is the only
+// process: it ends by itself.
+TEST_P(FilePlacesTest, OpenHandsTheWholePathOn)
+{
+    const wxString files[] = {m_volumes.File(Folder(1) + "/open me.doc", "to open"),
+                              m_volumes.File(Folder(0) + "/plain.doc", "to open")};
+    SearchAndWait(Report(1, 2));
+    const wxString record = RecordFile();
+    ASSERT_FALSE(record.empty()) << "the test main registers a fake application for .doc";
+    for (const wxString& path : files) {
+        wxRemoveFile(record);
+        Select(path);
+        Command(ID_OPEN_FILE);
+        EXPECT_EQ(Argument(path), Recorded(record));
+    }
+
+    // A group opens nothing.
+    wxRemoveFile(record);
+    Tree()->SelectItem(GroupOf(files[1]));
+    Command(ID_OPEN_FILE);
+    Pump(300);
+    EXPECT_FALSE(wxFileExists(record));
+}
+
+TEST_P(FilePlacesTest, TheFolderViewShowsTheFolderAsItIsNow)
+{
+    const wxString files[] = {m_volumes.File(Folder(2) + "/gone.txt", "listed"),
+                              m_volumes.File(Folder(2) + "/stays.txt", "listed")};
+    SearchAndWait(Report(1, 2));
+    const std::vector<wxString> drives = FolderViewTop();
+    Select(files[0]);
+    auto* folders = Find<wxGenericDirCtrl>(ID_DIRCTRL);
+    ASSERT_EQ(files[0], folders->GetPath());
+    Command(ID_DELETE_FILE);
+    ASSERT_FALSE(Exists(files[0]));
+
+    EXPECT_EQ(m_volumes.PathOf(Folder(2)), folders->GetPath()) << "the view stays at the file's folder";
+    std::set<std::string> listed;
+    wxTreeCtrl* view = folders->GetTreeCtrl();
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId item = view->GetFirstChild(view->GetSelection(), cookie); item.IsOk();
+         item = view->GetNextChild(view->GetSelection(), cookie))
+        listed.insert(view->GetItemText(item).ToStdString());
+    EXPECT_EQ(std::set<std::string>{"stays.txt"}, listed);
+    EXPECT_EQ(drives, FolderViewTop()) << "the view built again lists the same drives";
+}
+
+// Names are free text: no extension, ampersands.
+TEST_F(FileActionsTest, DetailsAndBrowserTakeAnyNameAsItIs)
+{
+    const auto paths = Copies("n", {"README", "R&D notes.txt"}, "same");
+    Copies("m", {"R&D notes.txt"}, "same");
+    SearchAndWait(Report(1, 3));
+    for (const wxString& path : paths) {
+        Select(path);
+        EXPECT_EQ(path, DetailText(0));
+        EXPECT_EQ(path, Find<wxGenericDirCtrl>(ID_DIRCTRL)->GetPath()) << "the browser moves to the file itself";
+    }
 }
 
 TEST_F(FileActionsTest, DeleteCopiesKeepsOnlyTheSelectedFile)
@@ -373,79 +288,6 @@ TEST_F(FileActionsTest, DeleteCopiesRefusesGroupsAndNeedsASelection)
                                                  wxID_OK));
     for (const wxString& path : files)
         EXPECT_TRUE(Exists(path));
-}
-
-TEST_F(FileActionsTest, DeleteCopiesNeverRemovesTheLastRealCopy)
-{
-    const auto files = Copies("s", {"z1", "z2", "z3"}, "same bytes here");
-    SearchAndWait();
-
-    // The file to keep is gone: nothing may be removed.
-    ASSERT_TRUE(wxRenameFile(files[0], files[0] + ".away"));
-    Select(files[0]);
-    wxTEST_DIALOG(Command(ID_DELETE_COPIES),
-                  ExpectDialog<wxMessageDialog>([&](wxMessageDialog* box) {
-                      EXPECT_TRUE(box->GetMessage().Contains(files[0])) << box->GetMessage();
-                      EXPECT_TRUE(box->GetMessage().StartsWith("Nothing was deleted")) << box->GetMessage();
-                  }, wxID_OK));
-    EXPECT_TRUE(Exists(files[1]) && Exists(files[2]));
-
-    // Kept file back as the search saw it; one other changed since the
-    // search, one now a link to the kept file.
-    ASSERT_TRUE(wxRenameFile(files[0] + ".away", files[0]));
-    std::ofstream(files[1].fn_str()) << "SAME bytes here";
-    wxRemoveFile(files[2]);
-    ASSERT_EQ(0, symlink(files[0].fn_str(), files[2].fn_str()));
-    Select(files[0]);
-    std::set<std::string> messages;
-    const auto collect = [&](wxMessageDialog* box) {
-        EXPECT_EQ("Samefold", box->GetTitle());
-        messages.insert(box->GetMessage().ToStdString());
-    };
-    wxTEST_DIALOG(Command(ID_DELETE_COPIES), ExpectDialog<wxMessageDialog>(collect, wxID_OK),
-                  ExpectDialog<wxMessageDialog>(collect, wxID_OK));
-    EXPECT_EQ((std::set<std::string>{
-                  (files[1] + " was not deleted: it is no longer a copy of " + files[0] + ".").ToStdString(),
-                  (files[2] + " was not deleted: it is no longer a copy of " + files[0] + ".").ToStdString()}),
-              messages);
-    EXPECT_TRUE(Exists(files[0]) && Exists(files[1]) && Exists(files[2]));
-    EXPECT_EQ(4u, TreeLines().size());
-
-    // The kept file written anew with the same bytes is another file than
-    // the one the search recorded: nothing is removed on its word.
-    std::ofstream(files[1].fn_str()) << "same bytes here";
-    const wxString fresh = files[0] + ".new";
-    std::ofstream(fresh.fn_str()) << "same bytes here";
-    ASSERT_TRUE(wxRenameFile(fresh, files[0]));
-    Select(files[0]);
-    wxTEST_DIALOG(Command(ID_DELETE_COPIES), ExpectDialog<wxMessageDialog>([&](wxMessageDialog* box) {
-                      EXPECT_TRUE(box->GetMessage().StartsWith("Nothing was deleted")) << box->GetMessage();
-                  }, wxID_OK));
-    EXPECT_TRUE(Exists(files[1]));
-}
-
-TEST_F(FileActionsTest, OpenFilePassesAnAwkwardNameAsOneArgument)
-{
-    const auto files = Copies("o", {"we\"ird name.doc", "plain.doc"}, "to open");
-    SearchAndWait();
-    const wxString record = wxString(getenv("SAMEFOLD_TEST_RECORD"));
-    ASSERT_FALSE(record.empty()) << "the test main registers a fake application for .doc";
-    wxRemoveFile(record);
-    Select(files[0]);
-    Command(ID_OPEN_FILE);
-    ASSERT_TRUE(PumpUntil([&] { return wxFileExists(record); }, 5000));
-    wxMilliSleep(100);
-    std::ifstream in(record.fn_str(), std::ios::binary);
-    std::stringstream content;
-    content << in.rdbuf();
-    EXPECT_EQ(std::string(files[0].fn_str()) + '\0', content.str());
-
-    // A group opens nothing.
-    wxRemoveFile(record);
-    Tree()->SelectItem(GroupOf(files[1]));
-    Command(ID_OPEN_FILE);
-    Pump(300);
-    EXPECT_FALSE(wxFileExists(record));
 }
 
 // Files named like every group label, and like the tree's hidden root, in
@@ -509,27 +351,6 @@ TEST_F(FileActionsTest, ASecondDeleteAsksBeforeTakingTheLastCopy)
     EXPECT_TRUE(Exists(pair[1]));
 }
 
-TEST_F(FileActionsTest, TheFolderViewShowsTheFolderAsItIsNow)
-{
-    const auto files = Copies("shown", {"gone.txt", "stays.txt"}, "listed");
-    SearchAndWait();
-    Select(files[0]);
-    auto* folders = Find<wxGenericDirCtrl>(ID_DIRCTRL);
-    ASSERT_EQ(files[0], folders->GetPath());
-    Command(ID_DELETE_FILE);
-    ASSERT_FALSE(Exists(files[0]));
-
-    const wxString folder = m_volumes.Path() + "/shown";
-    EXPECT_EQ(folder, folders->GetPath()) << "the view stays at the file's folder";
-    std::set<std::string> listed;
-    wxTreeCtrl* view = folders->GetTreeCtrl();
-    wxTreeItemIdValue cookie;
-    for (wxTreeItemId item = view->GetFirstChild(view->GetSelection(), cookie); item.IsOk();
-         item = view->GetNextChild(view->GetSelection(), cookie))
-        listed.insert(view->GetItemText(item).ToStdString());
-    EXPECT_EQ(std::set<std::string>{"stays.txt"}, listed);
-}
-
 // A long random session of what a user does, checked after every step: a
 // file that is gone is one the step named (the selected file, the selected
 // group's files, or the other copies of the selected file), and nothing
@@ -547,7 +368,7 @@ TEST_F(FileActionsTest, ARandomSessionRemovesOnlyWhatEachStepNamed)
     };
     const auto restock = [&] {
         for (const Stock& file : stock)
-            if (!Exists(m_volumes.Path() + "/" + file.path))
+            if (!Exists(m_volumes.PathOf(file.path)))
                 m_volumes.File(file.path, file.content);
     };
     TempDir sentinels;
@@ -594,7 +415,7 @@ TEST_F(FileActionsTest, ARandomSessionRemovesOnlyWhatEachStepNamed)
             wxTreeItemIdValue cookie;
             for (wxTreeItemId file = Tree()->GetFirstChild(group, cookie); file.IsOk();
                  file = Tree()->GetNextChild(group, cookie))
-                (isGroup || file == selected ? named : others).insert(Tree()->GetItemText(file).ToStdString());
+                (isGroup || file == selected ? named : others).insert(Label(file).ToStdString());
         }
 
         std::set<std::string> allowed;
@@ -770,7 +591,7 @@ TEST_F(FileActionsTest, ALongPathShowsItsStartAndTheFilesName)
         const wxString shown = DetailText(0);
         const wxString start = shown.BeforeFirst(ellipsis[0]);
         EXPECT_TRUE(shown.Contains(ellipsis)) << when << ": " << shown;
-        EXPECT_TRUE(shown.EndsWith("/" + name)) << when << ": " << shown;
+        EXPECT_TRUE(shown.EndsWith(platform::PathSeparator() + name)) << when << ": " << shown;
         EXPECT_GE(start.length(), 10u) << when << ": " << shown;
         EXPECT_TRUE(path.StartsWith(start)) << when << ": " << shown;
         EXPECT_LE(label->GetTextExtent(shown).x, label->GetClientSize().x) << when;
@@ -800,75 +621,3 @@ TEST_F(FileActionsTest, ALongPathShowsItsStartAndTheFilesName)
     EXPECT_EQ(path, copied.GetText());
 }
 
-// A type whose program runs only in a terminal (a terminal editor) is opened
-// in the user's terminal, with the path as one argument; with no terminal to
-// be had, a box says so.
-TEST_F(FileActionsTest, OpenStartsATerminalProgramInTheUsersTerminal)
-{
-    const auto files = Copies("t", {"we\"ird notes.log", "plain.log"}, "to edit");
-    SearchAndWait();
-    const wxString record = wxString(getenv("SAMEFOLD_TEST_RECORD"));
-    const std::string editor = getenv("SAMEFOLD_TEST_EDITOR");
-    const std::string recorder = wxFileName(record).GetPath().ToStdString() + "/recorder";
-    ASSERT_TRUE(wxFileExists(recorder)) << "the test main registers a terminal editor for .log";
-    Select(files[0]);
-    {
-        ScopedEnvironment terminal("TERMINAL", recorder);
-        wxRemoveFile(record);
-        Command(ID_OPEN_FILE);
-        EXPECT_EQ("-e" + std::string(1, '\0') + editor + '\0' + std::string(files[0].fn_str()) + '\0',
-                  Recorded(record));
-    }
-    {
-        ScopedEnvironment terminal("TERMINAL", std::nullopt);
-        TempDir empty;
-        ScopedEnvironment path("PATH", empty.Path().ToStdString());
-        wxTEST_DIALOG(Command(ID_OPEN_FILE),
-                      ExpectMessage(files[0] + " could not be opened.\n\nIts program, " + editor +
-                                        ", runs in a terminal, and no terminal program was found (the TERMINAL "
-                                        "environment variable, x-terminal-emulator or xterm).",
-                                    "Samefold", wxOK | wxICON_ERROR));
-    }
-}
-
-// A type no program of the toolkit's opens goes to the desktop's opener;
-// when that finds nothing, or the file is gone, a box names the file.
-TEST_F(FileActionsTest, OpenSaysSoWhenNothingCanOpenTheFile)
-{
-    const auto files = Copies("n", {"data one.sfnone", "data two.sfnone"}, "no type");
-    SearchAndWait();
-    const wxString record = wxString(getenv("SAMEFOLD_TEST_RECORD"));
-    const std::string recorder = wxFileName(record).GetPath().ToStdString() + "/recorder";
-    TempDir bin;
-    const wxString opener = bin.File("xdg-open", "");
-    ScopedEnvironment path("PATH", bin.Path().ToStdString() + ":" + getenv("PATH"));
-    const auto openerDoes = [&](const std::string& body) {
-        std::ofstream(opener.fn_str()) << "#!/bin/sh\n" << body << "\n";
-        chmod(opener.fn_str(), 0755);
-    };
-    Select(files[0]);
-
-    openerDoes("exec " + recorder + " \"$@\"");
-    wxRemoveFile(record);
-    Command(ID_OPEN_FILE);
-    EXPECT_EQ(std::string(files[0].fn_str()) + '\0', Recorded(record));
-    Pump(200);
-
-    // The desktop's opener says that no program can open it.
-    openerDoes("exit 3");
-    bool said = false;
-    wxTEST_DIALOG(Command(ID_OPEN_FILE); PumpUntil([&] { return said; }, 5000),
-                  ExpectDialog<wxMessageDialog>([&](wxMessageDialog* box) {
-                      said = true;
-                      EXPECT_EQ(files[0] + " could not be opened.\n\nNo program on this computer is set to open "
-                                           "files of this type.",
-                                box->GetMessage());
-                      EXPECT_EQ("Samefold", box->GetTitle());
-                  }, wxID_OK));
-    EXPECT_TRUE(said);
-
-    ASSERT_TRUE(wxRemoveFile(files[0]));
-    wxTEST_DIALOG(Command(ID_OPEN_FILE), ExpectMessage(files[0] + " could not be opened.\n\nThe file is no longer "
-                                                                  "there.",
-                                                       "Samefold", wxOK | wxICON_ERROR));
-}

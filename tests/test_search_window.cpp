@@ -1,41 +1,12 @@
 // A search driven from the window: the volume dialog, Start, Pause, Stop,
-// the live tree and the "Result" box.
-#include "TaskLimit.h"
+// the live tree and the "Result" box. The same on both systems; the cases
+// that rest on Linux (task limits, a full disk) are in
+// test_window_linux.cpp.
 #include "WindowFixture.h"
 
 #include <wx/checklst.h>
 #include <wx/imaglist.h>
 #include <wx/sizer.h>
-
-#include <sys/mount.h>
-#include <unistd.h>
-
-
-namespace {
-
-// Many files in one folder keep a search busy long enough to act on it; they
-// hold `contents` different contents.
-void ManyFiles(const TempDir& dir, const wxString& folder, int count, int contents = 50)
-{
-    for (int i = 0; i < count; ++i)
-        dir.File(wxString::Format("%s/f%05d", folder, i), std::to_string(i % contents));
-}
-
-// The one box a search that could not go on shows; empty when none came.
-wxString EarlyEndBox(const std::function<void()>& start)
-{
-    wxString message;
-    bool shown = false;
-    wxTEST_DIALOG(start(); PumpUntil([&] { return shown; }, 20000),
-                  ExpectDialog<wxMessageDialog>([&](wxMessageDialog* box) {
-                      EXPECT_EQ("Samefold", box->GetTitle());
-                      message = box->GetMessage();
-                      shown = true;
-                  }, wxID_OK));
-    return message;
-}
-
-}  // namespace
 
 // Each way a search can end early is said in a box that names the reason,
 // instead of the counts a finished search reports.
@@ -56,32 +27,8 @@ TEST_F(WindowTest, AStoreThatCannotBeClearedIsSaidAndTheSearchDoesNotBegin)
     SearchAndWait(Report(1, 2));
 }
 
-TEST_F(WindowTest, ASearchThatCannotStartItsThreadsSaysSo)
-{
-    if (geteuid() != 0)
-        GTEST_SKIP() << "a task group needs root";
-    m_volumes.File("a", "pair");
-    m_volumes.File("b", "pair");
-    {
-        TaskLimit limit;
-        if (!limit.Made())
-            GTEST_SKIP() << "no task groups here";
-        // The search's own thread may start; the threads it needs after it may not.
-        ASSERT_TRUE(limit.AllowMore(1));
-        const wxString message = EarlyEndBox([this] { StartSearchOfAllVolumes(); });
-        limit.Lift();
-        EXPECT_TRUE(message.Contains("could not be started") ||
-                    message.StartsWith("The search ended early: the system would not let it start another thread."))
-            << message;
-    }
-    Pump(50);
-    EXPECT_EQ("Spt", SearchCommands());
-    SearchAndWait(Report(1, 2));
-}
-
 TEST_F(WindowTest, SearchShowsGroupsInWalkOrderAndReports)
 {
-    const wxString root = m_volumes.Path();
     // One folder level per step, so the order does not depend on how the
     // file system lists a folder.
     m_volumes.File("a.txt", "first content");
@@ -91,19 +38,20 @@ TEST_F(WindowTest, SearchShowsGroupsInWalkOrderAndReports)
     m_volumes.File("sub/deeper/more/two", "second");
 
     SearchAndWait(Report(2, 5));
+    const auto line = [this](const char* relative) { return "  " + m_volumes.PathOf(relative).ToStdString(); };
     EXPECT_EQ((std::vector<std::string>{
                   "b.doc",
-                  "  " + (root + "/sub/b.doc").ToStdString(),
-                  "  " + (root + "/a.txt").ToStdString(),
-                  "  " + (root + "/sub/deeper/c.txt").ToStdString(),
+                  line("sub/b.doc"),
+                  line("a.txt"),
+                  line("sub/deeper/c.txt"),
                   "two",
-                  "  " + (root + "/sub/deeper/more/two").ToStdString(),
-                  "  " + (root + "/sub/one").ToStdString(),
+                  line("sub/deeper/more/two"),
+                  line("sub/one"),
               }),
               TreeLines());
     EXPECT_EQ("Spt", SearchCommands());
     EXPECT_TRUE(Tree()->IsShown());
-    EXPECT_EQ("Scanning: " + root + "/sub/deeper/more/two", m_window->GetStatusBar()->GetStatusText(0))
+    EXPECT_EQ("Scanning: " + m_volumes.PathOf("sub/deeper/more/two"), m_window->GetStatusBar()->GetStatusText(0))
         << "the last path stays";
 
     // The new group's picture comes from the second file's extension, for
@@ -118,7 +66,7 @@ TEST_F(WindowTest, SearchShowsGroupsInWalkOrderAndReports)
     EXPECT_EQ(tree->GetItemImage(group), tree->GetItemImage(first));
     EXPECT_EQ(tree->GetItemImage(group), tree->GetItemImage(second));
     EXPECT_NE(tree->GetItemImage(group), tree->GetItemImage(third)) << "doc and txt pictures differ";
-    EXPECT_NE(0, tree->GetItemImage(group)) << "the desktop knows a picture for .doc";
+    EXPECT_NE(0, tree->GetItemImage(group)) << "the test main registers a picture for .doc";
 }
 
 TEST_F(WindowTest, CancelledDialogChangesNothing)
@@ -138,7 +86,7 @@ TEST_F(WindowTest, VolumeListNumbersAroundAnUnusableVolume)
     m_volumes.File("second/p2", "pair");
     m_volumes.File("elsewhere/q1", "other pair");
     m_volumes.File("elsewhere/q2", "other pair");
-    SetVolumes({m_volumes.Dir("elsewhere"), "/nonexistent/samefold-volume", second});
+    SetVolumes({m_volumes.Dir("elsewhere"), m_volumes.PathOf("not there"), second});
     wxArrayString items;
     wxTEST_DIALOG(Command(ID_START_SEARCH), ExpectDialog<SelectDisksDialog>([&](SelectDisksDialog* dialog) {
                       auto* list = wxDynamicCast(dialog->FindWindow(ID_LISTBOX_VOLUMES), wxCheckListBox);
@@ -147,14 +95,14 @@ TEST_F(WindowTest, VolumeListNumbersAroundAnUnusableVolume)
                       dialog->ProcessWindowEvent(*MakeButtonEvent(dialog, ID_BUTTON_START));
                   }));
     ASSERT_EQ(2u, items.size());
-    EXPECT_EQ("1: " + m_volumes.Path() + "/elsewhere, Other Volume", items[0]);
+    EXPECT_EQ("1: " + m_volumes.PathOf("elsewhere") + ", Other Volume", items[0]);
     EXPECT_EQ("3: " + second + ", Other Volume", items[1]);
     // Only the volume checked is walked.
     EXPECT_EQ(Report(1, 2), AnswerResult().ToStdString());
     const std::vector<std::string> lines = TreeLines();
     ASSERT_EQ(3u, lines.size());
     for (int i : {1, 2})
-        EXPECT_EQ(0u, lines[i].find("  " + second.ToStdString() + "/p")) << lines[i];
+        EXPECT_EQ(0u, lines[i].find("  " + m_volumes.PathOf("second/p").ToStdString())) << lines[i];
 }
 
 TEST_F(WindowTest, NoMountedVolumeSaysSoAndStartsNothing)
@@ -273,45 +221,6 @@ TEST_F(WindowTest, StartRightAfterTheReportIsNotLost)
     EXPECT_EQ(Report(1, 2), report.ToStdString());
 }
 
-// The store on a file system that fills up during the search: the search
-// ends, and the user hears why before the counts of what was recorded.
-TEST_F(WindowTest, FullDiskEndsTheSearchWithABoxBeforeTheReport)
-{
-    if (geteuid() != 0)
-        GTEST_SKIP() << "mounting a small file system needs root";
-    Command(ID_QUIT);
-    ASSERT_TRUE(PumpUntil([this] { return !WindowAlive(); }));
-    const wxString small = m_programDir.Dir("small");
-    ASSERT_EQ(0, mount("tmpfs", small.fn_str(), "tmpfs", 0, "size=256k")) << "mount";
-    struct Unmount {
-        wxString path;
-        ~Unmount() { umount2(path.fn_str(), MNT_DETACH); }
-    } unmount{small};
-    WindowsSamefold::SetProgramDirectory(small);
-    ManyFiles(m_volumes, "many", 4000, 4000);
-    OpenWindow();
-    ASSERT_TRUE(m_window->DatabaseOpened());
-
-    StartSearchOfAllVolumes();
-    std::vector<wxString> titles, messages;
-    const auto collect = [&](wxMessageDialog* box) {
-        titles.push_back(box->GetTitle());
-        messages.push_back(box->GetMessage());
-    };
-    wxTEST_DIALOG(PumpUntil([&] { return titles.size() == 1; }, 30000), ExpectDialog<wxMessageDialog>(collect, wxID_OK));
-    ASSERT_EQ(1u, titles.size()) << "one box, which names the reason instead of the usual counts";
-    EXPECT_EQ("Samefold", titles[0]);
-    EXPECT_TRUE(messages[0].StartsWith("The search ended early: its results could not be written.\n"))
-        << messages[0];
-    EXPECT_TRUE(messages[0].Contains("full")) << messages[0];
-    EXPECT_TRUE(messages[0].Contains("Until then it found")) << messages[0];
-    Pump(50);
-    EXPECT_EQ("Spt", SearchCommands());
-
-    Command(ID_QUIT);
-    ASSERT_TRUE(PumpUntil([this] { return !WindowAlive(); }));
-}
-
 class ClosingTest : public WindowTest, public ::testing::WithParamInterface<ClosingPoint> {};
 
 // Enough groups that the worker is still adding to the tree when the window
@@ -319,7 +228,7 @@ class ClosingTest : public WindowTest, public ::testing::WithParamInterface<Clos
 TEST_P(ClosingTest, ClosingDuringASearchEndsPromptly)
 {
     const ClosingPoint point = GetParam();
-    ManyFiles(m_volumes, "big", point == ClosingPoint::DuringReport ? 30 : 8000, 4000);
+    ManyFiles(m_volumes, "big", point == ClosingPoint::DuringReport ? 30 : BusySearchFiles(), 4000);
     StartSearchOfAllVolumes();
     switch (point) {
     case ClosingPoint::Running:
