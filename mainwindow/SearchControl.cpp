@@ -128,17 +128,16 @@ void WindowsSamefold::AddNewGroup(wxString directory, wxString fileName, int gro
 {
     // Asked now, on the worker thread: the store holds exactly the two files
     // of the new group at this moment.
-    const RecordedFile found = m_search->ReportedFile(platform::JoinPath(directory, fileName));
-    const RecordedFile other = m_search->OtherMember(found.path, groupNumber);
-    m_queue->Post([this, fileName, groupNumber, found, other] {
-        m_resultTree->AddNewGroup(fileName, groupNumber, found, other);
-    });
+    RecordedFile found = m_search->ReportedFile(platform::JoinPath(directory, fileName));
+    RecordedFile other = m_search->OtherMember(found.path, groupNumber);
+    m_queue->Post([this, fileName = std::move(fileName), groupNumber, found = std::move(found),
+                   other = std::move(other)] { m_resultTree->AddNewGroup(fileName, groupNumber, found, other); });
 }
 
 void WindowsSamefold::AddToGroup(wxString directory, wxString fileName, int groupNumber)
 {
-    const RecordedFile file = m_search->ReportedFile(platform::JoinPath(directory, fileName));
-    m_queue->Post([this, groupNumber, file] { m_resultTree->AddToGroup(groupNumber, file); });
+    RecordedFile file = m_search->ReportedFile(platform::JoinPath(directory, fileName));
+    m_queue->Post([this, groupNumber, file = std::move(file)] { m_resultTree->AddToGroup(groupNumber, file); });
 }
 
 void WindowsSamefold::ShowScanning(wxString fullPath)
