@@ -147,14 +147,17 @@ void WindowsSamefold::ShowScanning(wxString fullPath)
 
 void WindowsSamefold::SearchFinished()
 {
-    m_queue->Post([this] { ApplySearchFinished(); });
+    wxString error;
+    auto sizes = m_search->GroupFileSizes(error);
+    m_queue->Post([this, sizes = std::move(sizes), error = std::move(error)] { ApplySearchFinished(sizes, error); });
 }
 
-void WindowsSamefold::ApplySearchFinished()
+void WindowsSamefold::ApplySearchFinished(const std::vector<std::pair<int, std::uint64_t>>& sizes,
+                                          const wxString& sizesError)
 {
     m_search->Finished();
     SetSearchState(SEARCH_IDLE);
-    ShowFoundFigures();
+    ShowFoundFigures(sizes, sizesError);
 }
 
 void WindowsSamefold::ShowSearchEnd(const SearchEnd& end)
