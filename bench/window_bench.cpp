@@ -1,15 +1,20 @@
 // Runs one search of a folder from the real main window, as a user would, and
 // measures how well the window keeps up:
 //   samefold-window-bench DIR
-// prints `start_to_result=S last_status_change=C longest_stall_ms=M ticks=N`.
-// The stall is the
-// longest time the event loop went without running a 10 ms probe timer
-// beyond its period, between Start and the "Result" box. Needs a display
-// (run it under xvfb-run).
+// prints
+//   start_to_result=S last_status_change=C longest_stall_ms=M longest_stall_at=T
+//   stalls_over_100ms=K ticks=N tree_items=I peak_before_kb=B peak_kb=P
+// on one line. A stall is a time the event loop went without running a
+// 10 ms probe timer beyond its period, between Start and the "Result" box;
+// T says when the longest began, in seconds after Start. I counts the
+// tree's items when the box shows; B is the process's peak memory before
+// the search began (the window alone), P its peak at the end. Needs a
+// display (run it under xvfb-run).
 #include "common/Identifiers.h"
 #include "dialogs/SelectDisksDialog.h"
 #include "mainwindow/WindowsSamefold.h"
 #include "platform/Paths.h"
+#include "platform/PeakMemory.h"
 
 #include <wx/app.h>
 #include <wx/checklst.h>
@@ -19,9 +24,11 @@
 #include <wx/msgdlg.h>
 #include <wx/stopwatch.h>
 #include <wx/timer.h>
+#include <wx/treectrl.h>
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
@@ -83,6 +90,7 @@ protected:
                 list->Check(i, true);
             wxCommandEvent press(wxEVT_BUTTON, ID_BUTTON_START);
             press.SetEventObject(disks->FindWindow(ID_BUTTON_START));
+            m_peakBefore = platform::PeakMemoryKilobytes();
             disks->ProcessWindowEvent(press);
             m_watch.Start();
             m_lastTick = 0;
@@ -94,8 +102,13 @@ protected:
             const long elapsed = m_watch.Time();
             m_probe.Stop();
             std::printf("%s\n", static_cast<const char*>(box->GetMessage().utf8_str()));
-            std::printf("start_to_result=%.3f last_status_change=%.3f longest_stall_ms=%ld ticks=%ld\n",
-                        elapsed / 1000.0, m_lastStatusChange / 1000.0, m_longestStall, m_ticks);
+            auto* tree = wxDynamicCast(m_window->FindWindow(ID_TREECTRL), wxTreeCtrl);
+            std::printf("start_to_result=%.3f last_status_change=%.3f longest_stall_ms=%ld longest_stall_at=%.3f "
+                        "stalls_over_100ms=%ld ticks=%ld tree_items=%u peak_before_kb=%llu peak_kb=%llu\n",
+                        elapsed / 1000.0, m_lastStatusChange / 1000.0, m_longestStall, m_longestStallAt / 1000.0,
+                        m_longStalls, m_ticks, tree ? static_cast<unsigned>(tree->GetCount()) : 0u,
+                        static_cast<unsigned long long>(m_peakBefore),
+                        static_cast<unsigned long long>(platform::PeakMemoryKilobytes()));
             std::fflush(stdout);
             CallAfter([this] { m_window->Close(true); });
             return wxID_OK;
@@ -109,7 +122,13 @@ private:
     void OnProbe(wxTimerEvent&)
     {
         const long now = m_watch.Time();
-        m_longestStall = std::max(m_longestStall, now - m_lastTick - kProbeMilliseconds);
+        const long stall = now - m_lastTick - kProbeMilliseconds;
+        if (stall > m_longestStall) {
+            m_longestStall = stall;
+            m_longestStallAt = m_lastTick;
+        }
+        if (stall > 100)
+            ++m_longStalls;
         m_lastTick = now;
         ++m_ticks;
         const wxString status = m_window->GetStatusBar()->GetStatusText(0);
@@ -125,6 +144,9 @@ private:
     wxStopWatch m_watch;
     long m_lastTick = 0;
     long m_longestStall = 0;
+    long m_longestStallAt = 0;
+    long m_longStalls = 0;
+    std::uint64_t m_peakBefore = 0;
     long m_ticks = 0;
     // When the status text last moved: about when the search itself ended,
     // so the rest of the time to the report is the window catching up.

@@ -128,17 +128,16 @@ void WindowsSamefold::AddNewGroup(wxString directory, wxString fileName, int gro
 {
     // Asked now, on the worker thread: the store holds exactly the two files
     // of the new group at this moment.
-    const RecordedFile found = m_search->ReportedFile(platform::JoinPath(directory, fileName));
-    const RecordedFile other = m_search->OtherMember(found.path, groupNumber);
-    m_queue->Post([this, fileName, groupNumber, found, other] {
-        m_resultTree->AddNewGroup(fileName, groupNumber, found, other);
-    });
+    RecordedFile found = m_search->ReportedFile(platform::JoinPath(directory, fileName));
+    RecordedFile other = m_search->OtherMember(found.path, groupNumber);
+    m_queue->Post([this, fileName = std::move(fileName), groupNumber, found = std::move(found),
+                   other = std::move(other)] { m_resultTree->AddNewGroup(fileName, groupNumber, found, other); });
 }
 
 void WindowsSamefold::AddToGroup(wxString directory, wxString fileName, int groupNumber)
 {
-    const RecordedFile file = m_search->ReportedFile(platform::JoinPath(directory, fileName));
-    m_queue->Post([this, groupNumber, file] { m_resultTree->AddToGroup(groupNumber, file); });
+    RecordedFile file = m_search->ReportedFile(platform::JoinPath(directory, fileName));
+    m_queue->Post([this, groupNumber, file = std::move(file)] { m_resultTree->AddToGroup(groupNumber, file); });
 }
 
 void WindowsSamefold::ShowScanning(wxString fullPath)
@@ -148,14 +147,17 @@ void WindowsSamefold::ShowScanning(wxString fullPath)
 
 void WindowsSamefold::SearchFinished()
 {
-    m_queue->Post([this] { ApplySearchFinished(); });
+    wxString error;
+    auto sizes = m_search->GroupFileSizes(error);
+    m_queue->Post([this, sizes = std::move(sizes), error = std::move(error)] { ApplySearchFinished(sizes, error); });
 }
 
-void WindowsSamefold::ApplySearchFinished()
+void WindowsSamefold::ApplySearchFinished(const std::vector<std::pair<int, std::uint64_t>>& sizes,
+                                          const wxString& sizesError)
 {
     m_search->Finished();
     SetSearchState(SEARCH_IDLE);
-    ShowFoundFigures();
+    ShowFoundFigures(sizes, sizesError);
 }
 
 void WindowsSamefold::ShowSearchEnd(const SearchEnd& end)

@@ -11,9 +11,12 @@
 
 #include <wx/arrstr.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class Bridge;
 class SearchLink;
@@ -68,6 +71,11 @@ public:
     // search saw them.
     RecordedFile ReportedFile(const wxString& path) const;
     RecordedFile OtherMember(const wxString& path, int group) const;
+    // Worker thread, from inside the window's SearchFinished: the size of
+    // the files of each group, by group number, from the store. Asked there
+    // because over a large search the query takes longer than the window may
+    // stand still. Empty, with `error` set, when the store could not tell.
+    std::vector<std::pair<int, std::uint64_t>> GroupFileSizes(wxString& error) const;
 
 private:
     void ThreadEnded(unsigned search);
@@ -82,6 +90,8 @@ private:
     // The worker the answers are asked of: set before its thread starts and
     // left alone until that thread has ended.
     WorkerSamefold* m_reporting = nullptr;
+    // The connection of the last search, for the worker thread's queries.
+    wxSQLite3Database* m_database = nullptr;
     // The link of the last search until its thread has ended; the worker
     // holds it too (see SearchLink).
     std::shared_ptr<SearchLink> m_link;

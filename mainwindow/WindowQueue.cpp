@@ -13,13 +13,21 @@ wxEND_EVENT_TABLE()
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using Seconds = std::chrono::duration<double>;
 
-// Work applied in one go, then a pause in which the event loop handles the
-// user's input and repaints. Every run ends in a layout and a repaint of the
-// whole tree, which grow with it, so a few long runs a second cost far less
-// than many short ones. The pause is at least as long as the run was, so the
-// window spends at most half its time on the search's reports.
-constexpr auto kRunBudget = std::chrono::milliseconds(30);
+// A run, the toolkit's layout after it and the repaint take about this long
+// (RunSizer), or at most twice as long on a tree so large that the layout
+// and repaint alone take more than half of it: the user's next click is
+// answered within a tenth of a second.
+constexpr double kRunBudget = 0.050;
+// The first runs of a search, before any has been measured, and the fewest
+// a run may apply, however slow the layout has become.
+constexpr long kFirstRunLimit = 256;
+constexpr long kFewestPerRun = 16;
+// After a run the event loop has the window for at least as long as the
+// run took, and at least this long: the repaint, the user's input and the
+// other timers come first, and a window that repaints a large tree several
+// times a second would have time for nothing else.
 constexpr long kShortestPause = 50;
 // The status bar repaints at once when its text changes: a path per file
 // would keep it busy for nothing.
@@ -28,7 +36,10 @@ constexpr auto kStatusInterval = std::chrono::milliseconds(100);
 }  // namespace
 
 WindowQueue::WindowQueue(wxWindow* window, std::function<void(const wxString&)> showStatus)
-    : m_window(window), m_showStatus(std::move(showStatus)), m_timer(this)
+    : m_window(window),
+      m_showStatus(std::move(showStatus)),
+      m_timer(this),
+      m_sizer(kRunBudget, kFirstRunLimit, kFewestPerRun)
 {
 }
 
@@ -83,31 +94,45 @@ void WindowQueue::OnTimer(wxTimerEvent&)
 void WindowQueue::Run()
 {
     const Clock::time_point start = Clock::now();
-    bool more = true;
+    long applied = 0;
+    bool cut = false;
     {
+        // Let go at the end of the block: the layout belongs to the run.
         wxWindowUpdateLocker still(m_window);
-        while (more && Clock::now() - start < kRunBudget) {
+        for (;;) {
+            // A report that takes long by itself ends the run as well.
+            if (applied >= m_sizer.Limit() || (applied > 0 && Seconds(Clock::now() - start).count() >= kRunBudget)) {
+                cut = true;
+                break;
+            }
             std::function<void()> work;
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
                 if (m_closed)
                     return;
-                more = !m_work.empty();
-                if (!more)
+                if (m_work.empty())
                     break;
                 work = std::move(m_work.front());
                 m_work.pop_front();
             }
             work();
+            ++applied;
         }
     }
+    // The repaint is part of the run's cost and is paid now, where it is
+    // measured, rather than at some later turn of the event loop.
+    if (applied > 0)
+        m_window->Update();
+    const Clock::time_point end = Clock::now();
+    m_sizer.Measured(applied, Seconds(end - start).count(), cut);
+
     wxString status;
     bool showStatus = false;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_closed)
             return;
-        more = !m_work.empty();
+        const bool more = !m_work.empty();
         // The last status of a burst is always shown, however soon it came.
         if (m_statusChanged && (!more || start - m_statusShown >= kStatusInterval)) {
             status = m_status;
@@ -119,9 +144,8 @@ void WindowQueue::Run()
         // arrives meanwhile finds the run already scheduled.
         m_scheduled = more || m_statusChanged;
         if (m_scheduled) {
-            const long spent =
-                std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-            m_timer.StartOnce(static_cast<int>(std::max(kShortestPause, 2 * spent)));
+            const long spent = std::chrono::duration_cast<std::chrono::milliseconds>(end - start).count();
+            m_timer.StartOnce(static_cast<int>(std::max(kShortestPause, spent)));
         }
     }
     if (showStatus)

@@ -5,6 +5,8 @@
 // slot: only its latest value is shown.
 #pragma once
 
+#include "mainwindow/RunSizer.h"
+
 #include <wx/event.h>
 #include <wx/string.h>
 #include <wx/timer.h>
@@ -48,6 +50,8 @@ private:
     // A run is queued or its timer is set; the next post need not ask again.
     bool m_scheduled = false;
     bool m_closed = false;
+    // GUI thread: how many reports the next run may apply.
+    RunSizer m_sizer;
 
     wxDECLARE_EVENT_TABLE();
 };

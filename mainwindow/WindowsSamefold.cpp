@@ -433,16 +433,13 @@ void WindowsSamefold::SetSearchStatus(const wxString& text)
     m_statusBar->SetStatusText(text, 1);
 }
 
-void WindowsSamefold::ShowFoundFigures()
+void WindowsSamefold::ShowFoundFigures(const std::vector<std::pair<int, std::uint64_t>>& sizes,
+                                       const wxString& sizesError)
 {
-    if (m_store) {
-        try {
-            for (const auto& [group, size] : m_store->GroupFileSizes())
-                m_resultTree->SetFileSize(group, size);
-        } catch (const wxSQLite3Exception& e) {
-            wxLogError(_("Cannot read the sizes of the groups: %s"), e.GetMessage());
-        }
-    }
+    if (!sizesError.empty())
+        wxLogError(_("Cannot read the sizes of the groups: %s"), sizesError);
+    for (const auto& [group, size] : sizes)
+        m_resultTree->SetFileSize(group, size);
     ShowCopiesFigures();
 }
 

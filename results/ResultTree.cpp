@@ -48,45 +48,84 @@ wxBitmap FileTypePicture(const wxString& fileName, int side)
     return wxBitmap(image);
 }
 
+RecordedFile MyTreeItemData::File() const
+{
+    RecordedFile file;
+    if (!m_path)
+        return file;
+    file.path = PathArena::Get(m_path);
+    file.id = m_id;
+    file.hasId = m_hasId;
+    return file;
+}
+
 ResultTree::ResultTree(wxTreeCtrl* tree, int genericImage) : m_tree(tree), m_genericImage(genericImage) {}
 
 void ResultTree::Clear()
 {
+    // The items' data first: the paths they name go next.
     m_tree->DeleteChildren(m_tree->GetRootItem());
     m_groupItems.clear();
+    m_paths.Clear();
 }
 
 int ResultTree::ImageFor(const wxString& fileName)
 {
-    const wxString extension = wxFileName(fileName).GetExt();
+    // The extension exactly as wxFileName(fileName).GetExt() gives it,
+    // without splitting the folders into a list on the way.
+    wxString extension;
+    wxFileName::SplitPath(fileName, nullptr, nullptr, &extension);
+    if (m_lastImage >= 0 && extension == m_lastExtension)
+        return m_lastImage;
     const auto cached = m_imageByExtension.find(extension);
-    if (cached != m_imageByExtension.end())
-        return cached->second;
-    const wxBitmap picture = FileTypePicture(fileName, 16);
-    const int index = picture.IsOk() ? m_tree->GetImageList()->Add(picture) : m_genericImage;
-    m_imageByExtension[extension] = index;
+    int index;
+    if (cached != m_imageByExtension.end()) {
+        index = cached->second;
+    } else {
+        const wxBitmap picture = FileTypePicture(fileName, 16);
+        index = picture.IsOk() ? m_tree->GetImageList()->Add(picture) : m_genericImage;
+        m_imageByExtension[extension] = index;
+    }
+    m_lastExtension = extension;
+    m_lastImage = index;
     return index;
+}
+
+wxTreeItemId ResultTree::GroupItem(int groupNumber) const
+{
+    if (groupNumber <= 0 || static_cast<std::size_t>(groupNumber) >= m_groupItems.size())
+        return wxTreeItemId();
+    return m_groupItems[groupNumber];
+}
+
+void ResultTree::AppendFile(const wxTreeItemId& group, int groupNumber, const RecordedFile& file, int image)
+{
+    m_tree->AppendItem(group, file.path, image, image,
+                       new MyTreeItemData(groupNumber, m_paths.Add(file.path), file.id, file.hasId));
 }
 
 void ResultTree::AddNewGroup(const wxString& fileName, int groupNumber, const RecordedFile& found,
                              const RecordedFile& other)
 {
+    if (groupNumber <= 0)
+        return;
     const int image = ImageFor(fileName);
     const wxTreeItemId group =
         m_tree->AppendItem(m_tree->GetRootItem(), fileName, image, image, new MyTreeItemData(groupNumber));
+    if (static_cast<std::size_t>(groupNumber) >= m_groupItems.size())
+        m_groupItems.resize(groupNumber + 1);
     m_groupItems[groupNumber] = group;
-    m_tree->AppendItem(group, found.path, image, image, new MyTreeItemData(found, groupNumber));
-    m_tree->AppendItem(group, other.path, image, image, new MyTreeItemData(other, groupNumber));
+    AppendFile(group, groupNumber, found, image);
+    AppendFile(group, groupNumber, other, image);
     m_tree->Expand(group);
 }
 
 void ResultTree::AddToGroup(int groupNumber, const RecordedFile& file)
 {
-    const auto found = m_groupItems.find(groupNumber);
-    if (found == m_groupItems.end())
+    const wxTreeItemId group = GroupItem(groupNumber);
+    if (!group.IsOk())
         return;
-    const int image = ImageFor(file.path);
-    m_tree->AppendItem(found->second, file.path, image, image, new MyTreeItemData(file, groupNumber));
+    AppendFile(group, groupNumber, file, ImageFor(file.path));
 }
 
 const MyTreeItemData* ResultTree::DataOf(const wxTreeItemId& item) const
@@ -115,10 +154,7 @@ bool ResultTree::FileSizeKnown(const wxTreeItemId& group) const
 
 void ResultTree::SetFileSize(int groupNumber, std::uint64_t size)
 {
-    const auto found = m_groupItems.find(groupNumber);
-    if (found == m_groupItems.end())
-        return;
-    if (MyTreeItemData* data = DataOf(found->second))
+    if (MyTreeItemData* data = DataOf(GroupItem(groupNumber)))
         data->SetFileSize(size);
 }
 
@@ -167,11 +203,10 @@ TreeSelection ResultTree::Selected() const
     return selection;
 }
 
-const RecordedFile& ResultTree::FileOf(const wxTreeItemId& file) const
+RecordedFile ResultTree::FileOf(const wxTreeItemId& file) const
 {
-    static const RecordedFile none;
     const MyTreeItemData* data = DataOf(file);
-    return data && data->IsFile() ? data->File() : none;
+    return data && data->IsFile() ? data->File() : RecordedFile();
 }
 
 std::vector<wxTreeItemId> ResultTree::FilesOf(const wxTreeItemId& group) const
@@ -221,6 +256,6 @@ void ResultTree::RemoveFiles(const std::vector<wxTreeItemId>& files)
 void ResultTree::ForgetGroup(const wxTreeItemId& group)
 {
     const MyTreeItemData* data = DataOf(group);
-    if (data)
-        m_groupItems.erase(data->Group());
+    if (data && GroupItem(data->Group()) == group)
+        m_groupItems[data->Group()] = wxTreeItemId();
 }

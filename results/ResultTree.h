@@ -4,6 +4,7 @@
 // GUI thread only.
 #pragma once
 
+#include "results/PathArena.h"
 #include "results/RecordedFile.h"
 
 #include <wx/bitmap.h>
@@ -19,17 +20,24 @@ class wxTreeCtrl;
 // Item data of every group and file node. What the commands act on comes
 // from here, never from the node's text: a file node carries the file as the
 // search recorded it (its path is the node's label), a group node its number.
-// The node's text is the toolkit's to keep; nothing here repeats it.
+// The node's text is the toolkit's to keep, and the toolkit keeps it in wide
+// characters; the file's path is kept once more here, compactly, in the
+// tree's PathArena, because what a command acts on must not be read back
+// from a label. A search can show a hundred thousand items and each carries
+// one of these, so it holds no string of its own.
 class MyTreeItemData : public wxTreeItemData {
 public:
     // A group node.
     explicit MyTreeItemData(int group) : m_group(group) {}
-    // A file node.
-    MyTreeItemData(const RecordedFile& file, int group) : m_group(group), m_isFile(true), m_file(file) {}
+    // A file node; `path` lies in the tree's arena, which outlives it.
+    MyTreeItemData(int group, PathArena::Handle path, const platform::FileId& id, bool hasId)
+        : m_path(path), m_id(id), m_group(group), m_hasId(hasId)
+    {
+    }
 
     int Group() const { return m_group; }
-    bool IsFile() const { return m_isFile; }
-    const RecordedFile& File() const { return m_file; }
+    bool IsFile() const { return m_path != nullptr; }
+    RecordedFile File() const;
 
     // A group node: the size of each of its files, once the store has been
     // asked (one number per group, not per file: the files have equal
@@ -41,12 +49,11 @@ public:
 private:
     static constexpr std::uint64_t kUnknownSize = UINT64_MAX;
 
-    // In this order the size takes the room the flag used to pad: a search
-    // can show a hundred thousand items, and each carries one of these.
-    int m_group;
-    bool m_isFile = false;
-    RecordedFile m_file;
+    PathArena::Handle m_path = nullptr;
+    platform::FileId m_id;
     std::uint64_t m_fileSize = kUnknownSize;
+    int m_group;
+    bool m_hasId = false;
 };
 
 // The desktop's picture for the type of `fileName`, `side` pixels square;
@@ -77,8 +84,8 @@ public:
     // picture for files of no known type, at `genericImage`.
     ResultTree(wxTreeCtrl* tree, int genericImage);
 
-    // Empties the tree and forgets every group: a new search numbers its
-    // groups from 1 again.
+    // Empties the tree and forgets every group and path: a new search
+    // numbers its groups from 1 again.
     void Clear();
     // A group node named after `fileName` (the new file's name), holding
     // `found`, the file that completed the pair, and then `other`, the
@@ -92,8 +99,9 @@ public:
     // can take it), an empty tree and a node without this tree's item data
     // are all Nothing.
     TreeSelection Selected() const;
-    // The file of a node that Selected gave as a File.
-    const RecordedFile& FileOf(const wxTreeItemId& file) const;
+    // The file of a node that Selected gave as a File; an empty path for
+    // any other node.
+    RecordedFile FileOf(const wxTreeItemId& file) const;
     // The file nodes of a group node, in tree order.
     std::vector<wxTreeItemId> FilesOf(const wxTreeItemId& group) const;
     // The group node of a file node.
@@ -120,13 +128,26 @@ public:
 
 private:
     int ImageFor(const wxString& fileName);
+    // The node of a group number; not IsOk() when it has none.
+    wxTreeItemId GroupItem(int groupNumber) const;
+    void AppendFile(const wxTreeItemId& group, int groupNumber, const RecordedFile& file, int image);
     void ForgetGroup(const wxTreeItemId& group);
     const MyTreeItemData* DataOf(const wxTreeItemId& item) const;
     MyTreeItemData* DataOf(const wxTreeItemId& item);
 
     wxTreeCtrl* m_tree;
     int m_genericImage;
-    std::map<int, wxTreeItemId> m_groupItems;
-    // Image list index per file extension, looked up once each.
+    // Group node by group number. The store numbers a search's groups 1, 2,
+    // 3... in the order they are announced, so a vector indexed by number
+    // stays dense; an entry is empty once its group node is deleted.
+    std::vector<wxTreeItemId> m_groupItems;
+    // Image list index per file extension, looked up once each; the last one
+    // asked for is kept apart, since files of one type tend to come together.
     std::map<wxString, int> m_imageByExtension;
+    wxString m_lastExtension;
+    int m_lastImage = -1;
+    // The paths of the file nodes' item data. The control may delete its
+    // items after this object has gone (when the window is destroyed):
+    // deleting an item's data never reads its path.
+    PathArena m_paths;
 };

@@ -180,4 +180,40 @@ TEST_F(ResultTreeTest, GroupNumbersOfAnEmptiedOrEarlierTreeAreForgotten)
     EXPECT_EQ("", Files()) << "no file lands under a group of an earlier search";
 }
 
+TEST_F(ResultTreeTest, EachFileNodeGivesBackTheFileAsRecorded)
+{
+    // What the commands delete comes from here: path and identity together,
+    // whatever the path holds, and nothing for a node that is no file.
+    const auto file = [](const wxString& path, std::uint64_t inode, bool hasId) {
+        RecordedFile recorded;
+        recorded.path = path;
+        recorded.id.device = 7;
+        recorded.id.inode = inode;
+        recorded.hasId = hasId;
+        return recorded;
+    };
+    const RecordedFile files[] = {
+        file(wxString::FromUTF8("/v/\xc3\xa9t\xc3\xa9 \"100%\"/\xf0\x9f\x93\x81.png"), 11, true),
+        file("/v/no identity", 0, false),
+        file(wxString(), 0, false),
+        file("/v/third", 33, true),
+    };
+    m_results->AddNewGroup("first.png", 1, files[0], files[1]);
+    m_results->AddToGroup(1, files[2]);
+    m_results->AddToGroup(1, files[3]);
+    wxTreeItemIdValue cookie;
+    const wxTreeItemId group = m_tree->GetFirstChild(m_tree->GetRootItem(), cookie);
+    const std::vector<wxTreeItemId> nodes = m_results->FilesOf(group);
+    ASSERT_EQ(4u, nodes.size());
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        const RecordedFile back = m_results->FileOf(nodes[i]);
+        EXPECT_EQ(files[i].path, back.path) << i;
+        EXPECT_EQ(files[i].path, m_tree->GetItemText(nodes[i])) << i;
+        EXPECT_EQ(files[i].hasId, back.hasId) << i;
+        EXPECT_TRUE(files[i].id == back.id) << i;
+    }
+    EXPECT_TRUE(m_results->FileOf(group).path.empty());
+    EXPECT_TRUE(m_results->FileOf(m_tree->GetRootItem()).path.empty());
+}
+
 }  // namespace
