@@ -62,6 +62,23 @@ Folder::~Folder()
 
 namespace {
 
+// What the walk makes of a directory entry: DT_REG for a regular file,
+// DT_DIR for a folder on `device`, DT_UNKNOWN for anything it leaves out
+// (links, special files, other devices, an entry gone meanwhile).
+unsigned char WalkedKind(int dirFd, const dirent& entry, std::uint64_t device)
+{
+    unsigned char type = entry.d_type;
+    bool sameDevice = true;
+    if (type == DT_UNKNOWN || type == DT_DIR) {
+        struct stat st;
+        if (fstatat(dirFd, entry.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return DT_UNKNOWN;
+        type = S_ISREG(st.st_mode) ? DT_REG : S_ISDIR(st.st_mode) ? DT_DIR : DT_UNKNOWN;
+        sameDevice = static_cast<std::uint64_t>(st.st_dev) == device;
+    }
+    return type == DT_REG || (type == DT_DIR && sameDevice) ? type : static_cast<unsigned char>(DT_UNKNOWN);
+}
+
 // Lists the directory open as `dirFd`, which it takes over.
 bool ListOpened(int dirFd, const std::string& directory, std::uint64_t device, DirListing& listing)
 {
@@ -94,16 +111,8 @@ bool ListOpened(int dirFd, const std::string& directory, std::uint64_t device, D
         // Names starting with a dot are hidden on Linux; this also drops "." and "..".
         if (entry->d_name[0] == '.')
             continue;
-        unsigned char type = entry->d_type;
-        bool sameDevice = true;
-        if (type == DT_UNKNOWN || type == DT_DIR) {
-            struct stat st;
-            if (fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-                continue;
-            type = S_ISREG(st.st_mode) ? DT_REG : S_ISDIR(st.st_mode) ? DT_DIR : DT_UNKNOWN;
-            sameDevice = static_cast<std::uint64_t>(st.st_dev) == device;
-        }
-        if (type != DT_REG && !(type == DT_DIR && sameDevice))
+        const unsigned char type = WalkedKind(dirFd, *entry, device);
+        if (type == DT_UNKNOWN)
             continue;
         DirEntry item;
         item.bytes = entry->d_name;
@@ -169,16 +178,8 @@ bool CountDirectory(const std::string& directory, std::uint64_t device, FileId& 
     while (dirent* entry = readdir(dir)) {
         if (entry->d_name[0] == '.')
             continue;
-        unsigned char type = entry->d_type;
-        bool sameDevice = true;
-        if (type == DT_UNKNOWN || type == DT_DIR) {
-            struct stat st;
-            if (fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-                continue;
-            type = S_ISREG(st.st_mode) ? DT_REG : S_ISDIR(st.st_mode) ? DT_DIR : DT_UNKNOWN;
-            sameDevice = static_cast<std::uint64_t>(st.st_dev) == device;
-        }
-        if (type != DT_REG && !(type == DT_DIR && sameDevice))
+        const unsigned char type = WalkedKind(dirFd, *entry, device);
+        if (type == DT_UNKNOWN)
             continue;
         std::string name = entry->d_name;
         if (!IsUtf8(name))
