@@ -78,12 +78,39 @@ bool ListDirectoryIn(const Folder& parent, const std::string& name, const std::s
 // refuses one more handle.
 std::unique_ptr<Folder> HoldFolder(const Folder& folder);
 
-// What ListDirectory would list in `directory`, counted: how many files, and
-// the subfolders' names in file-system bytes; `id` as in DirListing. Cheaper
-// than a listing where the system allows (no text form of the files' names).
-// False when the directory cannot be read.
-bool CountDirectory(const std::string& directory, std::uint64_t device, FileId& id, std::uint64_t& files,
-                    std::vector<std::string>& dirs);
+// A folder's entries as the walk will take them, read ahead of the walk:
+// names only, with no text made of them and nothing opened but the folder.
+struct NameListing {
+    // Each name ended by '\0', in file-system bytes: first the files, then
+    // the subfolders, each in listing order. The choices are ListDirectory's,
+    // except that a file's name is only known to be valid UTF-8: whether it
+    // has a text form is left to the walk.
+    std::string names;
+    std::uint32_t files = 0;
+    std::uint32_t dirs = 0;
+    // What ListDirectory would put in `unnamed`, each ended by '\0'.
+    std::string unnamed;
+    FileId id;
+    // False where the walk cannot take the files from here and lists the
+    // folder again when it comes to it (on Windows, where a listing carries
+    // facts the walk needs): `names` then holds the subfolders only, and
+    // `files` their number.
+    bool filesCarried = false;
+    // Open on the folder, for listing its subfolders relative to it.
+    std::unique_ptr<Folder> folder;
+};
+
+// Lists the folder `name` of `parent` (null for a root, then `name` is the
+// whole path), whose whole path is `directory`. False when it cannot be
+// read.
+bool ListNames(const Folder* parent, const std::string& name, const std::string& directory, std::uint64_t device,
+               NameListing& listing);
+
+// Opens again a folder that ListNames listed with its files, so that they
+// can be examined and read; `id` as in DirListing. False when it cannot be
+// opened (then LastFailureWasNoRoom() tells why).
+bool OpenListedFolder(const Folder* parent, const std::string& name, const std::string& directory,
+                      std::shared_ptr<const Folder>& folder, FileId& id);
 
 // Device of an existing directory; false when it cannot be examined.
 bool DirectoryDevice(const std::string& directory, std::uint64_t& device);

@@ -42,8 +42,8 @@ struct SearchProgress {
     // (or stopped listing: a stop request or a failure ends it too).
     std::uint64_t filesFound = 0;
     bool walkOver = false;
-    // Files the count ahead of the walk has listed, and whether it has
-    // listed them all (FileCensus). It may count a few files the walk then
+    // Files listed ahead of the walk, and whether every folder was listed
+    // (FolderLister). It may count a few files the walk then
     // leaves out (a second name of a file, a file mounted over another).
     std::uint64_t filesListed = 0;
     bool listingOver = false;
@@ -64,7 +64,7 @@ struct SearchProgress {
             return filesFound;
         return filesListed > filesFound ? filesListed : filesFound;
     }
-    // Files met so far, by the walk or the count ahead of it.
+    // Files met so far, by the walk or the listing ahead of it.
     std::uint64_t FilesSeen() const { return filesListed > filesFound ? filesListed : filesFound; }
 };
 

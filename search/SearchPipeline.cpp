@@ -49,9 +49,9 @@ SearchPipeline::SearchPipeline(Bridge* bridge, const wxArrayString& roots, wxSQL
       m_store(new DuplicateStore(database)),
       m_queue(m_counters),
       m_hasher(m_gate, m_counters),
-      m_walker(roots, m_keepGoing, m_halt, m_gate, m_queue, m_counters.unseen),
+      m_lister(roots, m_keepGoing, m_halt, m_gate, m_counters, Walker::LevelHandles()),
+      m_walker(roots, m_keepGoing, m_halt, m_gate, m_lister, m_queue, m_counters.unseen),
       m_classifier(m_gate, m_counters, m_hasher, m_queue, m_keepGoing, m_halt),
-      m_census(roots, m_keepGoing, m_halt, m_gate, m_counters),
       m_mode(mode)
 {
     // Rows of the last search left in the table would be counted as this
@@ -99,6 +99,7 @@ void SearchPipeline::Halt()
 {
     m_halt = true;
     m_queue.Close();
+    m_lister.Close();
     m_hasher.Close();
 }
 
@@ -153,13 +154,14 @@ void SearchPipeline::Run()
     } catch (const std::system_error& e) {
         Fail(SearchEnd::Cause::NoThread, SearchEnd::Part::None, wxString::FromUTF8(e.what()));
     }
-    // Only the window's figures need the count ahead of the walk: a search
-    // that may not have one more thread goes on without it.
+    // Listing ahead spares the walk time and tells the window early how
+    // many files there are, but the walker lists the folders itself when it
+    // has to: a search that may not have one more thread goes on without it.
     if (!Failed()) {
         try {
-            start(SearchEnd::Part::Walking, [this] { m_census.Run(); });
+            start(SearchEnd::Part::Walking, [this] { m_lister.Run(); });
         } catch (const std::system_error&) {
-            wxLogDebug("The search counts its files as it walks: no thread to count them ahead.");
+            wxLogDebug("The search lists its folders as it walks: no thread to list them ahead.");
         }
     }
     if (!Failed()) {

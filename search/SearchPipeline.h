@@ -8,7 +8,7 @@
 #include "search/ClassHasher.h"
 #include "search/ContentClassifier.h"
 #include "search/DigestMode.h"
-#include "search/FileCensus.h"
+#include "search/FolderLister.h"
 #include "search/PauseGate.h"
 #include "search/SearchCounters.h"
 #include "search/SearchEnd.h"
@@ -93,9 +93,9 @@ private:
     std::atomic<bool> m_halt{false};
     WalkQueue m_queue;
     ClassHasher m_hasher;
+    FolderLister m_lister;
     Walker m_walker;
     ContentClassifier m_classifier;
-    FileCensus m_census;
     DigestMode m_mode;
     // False, with SQLite's message, when the last search's rows could not be
     // cleared.

@@ -17,18 +17,21 @@ wxString Shown(const wxString& directory)
 
 }  // namespace
 
+std::size_t Walker::LevelHandles()
+{
+    return platform::RaiseOpenFileLimit() / 8;
+}
+
 Walker::Walker(const wxArrayString& roots, const std::atomic<bool>& keepGoing, const std::atomic<bool>& halt,
-               PauseGate& gate, WalkQueue& out, UnseenFiles& unseen)
+               PauseGate& gate, FolderLister& folders, WalkQueue& out, UnseenFiles& unseen)
     : m_roots(roots),
       m_keepGoing(keepGoing),
       m_halt(halt),
       m_gate(gate),
+      m_folders(folders),
       m_unseen(unseen),
       m_out(out),
-      // The open folders of files in flight take up to half of the open
-      // files the process may have (see SearchPipeline); the levels a
-      // quarter, so that listing and reading always find room.
-      m_spareHandles(platform::RaiseOpenFileLimit() / 4)
+      m_spareHandles(LevelHandles())
 {
 }
 
@@ -40,8 +43,34 @@ void Walker::Unseen(const wxString& why)
 
 void Walker::Run()
 {
-    for (const wxString& root : m_roots)
-        ScanRoot(root);
+    // The folders come in walk order, each at most one level below the one
+    // before: the stack of levels follows them, and keeps for each level its
+    // name and not its path, so that memory grows with the depth, not with
+    // the depth times the length of the path.
+    std::vector<Level> levels;
+    std::size_t nextRoot = 0;
+    ListedFolder listed;
+    while (m_keepGoing && !Halted() && m_folders.Next(listed)) {
+        while (levels.size() > listed.depth) {
+            if (levels.back().handle)
+                ++m_spareHandles;
+            levels.pop_back();
+        }
+        // Below a folder the walk could not take after all (gone, or
+        // replaced since it was listed): left out with it.
+        if (levels.size() < listed.depth)
+            continue;
+        ++m_folderEntries;
+        Level level;
+        level.name = std::move(listed.name);
+        if (listed.depth == 0) {
+            level.text = m_roots[nextRoot++];
+        } else if (!platform::PathText(level.name, level.text)) {
+            continue;
+        }
+        if (ListAndHandleFiles(levels, level, listed))
+            levels.push_back(std::move(level));
+    }
     m_out.Finish();
 }
 
@@ -80,77 +109,86 @@ wxString Walker::PathText(const std::vector<Level>& above, const Level& level)
     return path;
 }
 
-void Walker::ScanRoot(const wxString& root)
+bool Walker::TakeListedFiles(const platform::Folder* parent, const std::string& path, Level& level,
+                             ListedFolder& listed, platform::DirListing& listing)
 {
-    if (!m_keepGoing || Halted())
-        return;
-    std::uint64_t device = 0;
-    if (!platform::DirectoryDevice(platform::PathBytes(root), device)) {
-        Unseen(wxString::Format(_("Cannot read the folder \"%s\"."), Shown(root)));
-        return;
+    auto open = [&] { return platform::OpenListedFolder(parent, level.name, path, listing.folder, listing.id); };
+    bool opened = open();
+    while (!opened && platform::LastFailureWasNoRoom() && m_out.WaitForAFolderToClose())
+        opened = open();
+    if (!opened)
+        return false;
+    const std::string& names = listed.listing.names;
+    listing.files.resize(listed.listing.files);
+    std::size_t start = 0;
+    std::size_t kept = 0;
+    for (std::uint32_t i = 0; i < listed.listing.files; ++i) {
+        const std::size_t end = names.find('\0', start);
+        platform::DirEntry& entry = listing.files[kept];
+        entry.bytes.assign(names, start, end - start);
+        start = end + 1;
+        if (platform::PathText(entry.bytes, entry.text))
+            ++kept;
+        else
+            listing.unnamed.push_back(entry.bytes);
     }
-
-    // An explicit stack rather than recursion: a tree thousands of levels
-    // deep must not overflow the thread's stack. Each level keeps its name
-    // and not its path, so memory grows with the depth, not with the depth
-    // times the length of the path.
-    std::vector<Level> levels;
-    auto enter = [&](std::string name, wxString text) {
-        if (!m_keepGoing)
-            return;
-        ++m_folderEntries;
-        Level level;
-        level.name = std::move(name);
-        level.text = std::move(text);
-        if (ListAndHandleFiles(levels, level, device))
-            levels.push_back(std::move(level));
-    };
-
-    enter(platform::PathBytes(root), root);
-    while (!levels.empty() && !Halted()) {
-        Level& level = levels.back();
-        if (level.next == level.subdirs.size()) {
-            if (level.handle)
-                ++m_spareHandles;
-            levels.pop_back();
-            continue;
-        }
-        platform::DirEntry& sub = level.subdirs[level.next++];
-        // The name moves to the level below, or is not needed any more.
-        enter(std::move(sub.bytes), std::move(sub.text));
+    listing.files.resize(kept);
+    for (std::size_t at = 0; at < listed.listing.unnamed.size();) {
+        const std::size_t end = listed.listing.unnamed.find('\0', at);
+        listing.unnamed.push_back(listed.listing.unnamed.substr(at, end - at));
+        at = end + 1;
     }
+    return true;
 }
 
-bool Walker::ListAndHandleFiles(const std::vector<Level>& above, Level& level, std::uint64_t device)
+bool Walker::ListAndHandleFiles(const std::vector<Level>& above, Level& level, ListedFolder& listed)
 {
     m_gate.Pass();
-    if (!m_out.WaitForFolderRoom())
-        return false;
-    const std::string path = PathBytes(above, level);
-    const platform::Folder* parent = above.empty() ? nullptr : above.back().handle.get();
-    platform::DirListing listing;
-    auto list = [&] {
-        return parent ? platform::ListDirectoryIn(*parent, level.name, path, device, listing)
-                      : platform::ListDirectory(path, device, listing);
-    };
-    bool listed = list();
-    // No room for one more open file: the folders that files waiting for
-    // their verdicts hold open close one by one, and the folder is tried
-    // again, rather than left out with everything below it.
-    while (!listed && platform::LastFailureWasNoRoom() && m_out.WaitForAFolderToClose())
-        listed = list();
-    if (!listed) {
+    if (listed.state == ListedFolder::State::Unreadable) {
         Unseen(wxString::Format(_("Cannot read the folder \"%s\"."), Shown(PathText(above, level))));
         return false;
     }
-    const bool folderKnown = listing.id.inode != 0;
-    if (folderKnown && !m_seenFolders.insert(listing.id).second) {
+    if (listed.state == ListedFolder::State::ListedAlready) {
         // A bind mount, a root inside another root, or a link the system does
         // not show as one (a loop): its files were met at the other place.
         wxLogWarning(_("Skipped the folder \"%s\": it was listed already under another path."),
                      Shown(PathText(above, level)));
         return false;
     }
+    if (!m_out.WaitForFolderRoom())
+        return false;
+    const std::string path = PathBytes(above, level);
+    const platform::Folder* parent = above.empty() ? nullptr : above.back().handle.get();
+    platform::DirListing listing;
+    bool listedHere = false;
+    if (listed.listing.filesCarried) {
+        listedHere = TakeListedFiles(parent, path, level, listed, listing);
+    } else {
+        // Listed too far ahead to keep its files' names: listed again.
+        auto list = [&] {
+            return parent ? platform::ListDirectoryIn(*parent, level.name, path, listed.device, listing)
+                          : platform::ListDirectory(path, listed.device, listing);
+        };
+        listedHere = list();
+        // No room for one more open file: the folders that files waiting
+        // for their verdicts hold open close one by one, and the folder is
+        // tried again, rather than left out with everything below it.
+        while (!listedHere && platform::LastFailureWasNoRoom() && m_out.WaitForAFolderToClose())
+            listedHere = list();
+    }
+    if (!listedHere) {
+        Unseen(wxString::Format(_("Cannot read the folder \"%s\"."), Shown(PathText(above, level))));
+        return false;
+    }
+    // Each identity was walked once when it was listed ahead; a folder put in
+    // this one's place since then may be one walked already, or one the
+    // lister has yet to come to.
+    if (!(listing.id == listed.listing.id)) {
+        Unseen(wxString::Format(_("The folder \"%s\" was replaced while it was searched."),
+                                Shown(PathText(above, level))));
+        return false;
+    }
+    const bool folderKnown = listing.id.inode != 0;
     std::shared_ptr<const wxString> text;
     auto directoryText = [&] {
         if (!text)
@@ -164,7 +202,7 @@ bool Walker::ListAndHandleFiles(const std::vector<Level>& above, Level& level, s
                      wxString::From8BitData(name.c_str()), Shown(*directoryText()));
     }
     // Deeper than the handles allow, subfolders are opened by their path.
-    if (!listing.dirs.empty() && m_spareHandles > 0) {
+    if (listed.listing.dirs > 0 && m_spareHandles > 0) {
         level.handle = platform::HoldFolder(*listing.folder);
         if (level.handle)
             --m_spareHandles;
@@ -192,7 +230,6 @@ bool Walker::ListAndHandleFiles(const std::vector<Level>& above, Level& level, s
                        examined[i] ? &facts[i] : nullptr);
         }
     }
-    level.subdirs = std::move(listing.dirs);
     return true;
 }
 

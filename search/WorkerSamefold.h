@@ -5,16 +5,18 @@
 //
 // The threads. Four share one search, and all of them wait at one PauseGate
 // between pieces of work:
-//   - the walker (Walker) lists the roots depth-first, every file of a folder
-//     before its subfolders, and looks at each file without opening it;
+//   - the walker (Walker) takes the roots' folders depth-first, every file of
+//     a folder before its subfolders, and looks at each file without opening
+//     it;
 //   - the classifier (ContentClassifier) decides, in walk order, which
 //     earlier file holds the same bytes;
 //   - the hasher (ClassHasher) computes one MD5 per class of identical files;
 //   - the recorder (SearchPipeline) runs on the worker thread itself: it
 //     writes the store and makes every Bridge call.
-// A fifth, the count ahead (FileCensus), lists the folders ahead of the walk
-// so that the window knows early how many files there are; nothing waits
-// for it, and the search goes on without it when it cannot have the thread.
+// A fifth, the lister (FolderLister), lists the folders ahead of the walk,
+// so that the window knows early how many files there are and the walker
+// only looks at files; when it cannot have the thread, the walker lists
+// each folder itself as it comes to it.
 //
 // A file's journey. The walker puts it into the WalkQueue as a FoundFile
 // (name, folder, size, identity, creation time). The classifier reads it only

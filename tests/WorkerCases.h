@@ -101,10 +101,18 @@ inline void PrintTo(const TreeCase& tree, std::ostream* out)
     *out << tree.name;
 }
 
-// Each row of a table runs once per digest mode.
-class WorkerTreeTest : public ::testing::TestWithParam<std::tuple<TreeCase, Mode>> {
+// Where the walk takes each folder's files from: the listing made ahead of
+// it, or a listing of its own when the folder was listed too far ahead to
+// keep the names. Both must give the same search.
+enum class Ahead { Kept, ListedAgain };
+
+// Each row of a table runs in both digest modes, each with the folders'
+// files kept from the listing ahead and listed again.
+class WorkerTreeTest : public ::testing::TestWithParam<std::tuple<TreeCase, Mode, Ahead>> {
 protected:
     static void SetUpTestSuite();
+    void SetUp() override;
+    void TearDown() override;
 
     wxInitializer m_init;
     TempDir m_dir;
@@ -115,5 +123,6 @@ std::string TreeCaseName(const ::testing::TestParamInfo<WorkerTreeTest::ParamTyp
 // A system's rows of the table, with both digest modes.
 inline auto TreeCases(const std::vector<TreeCase>& cases)
 {
-    return ::testing::Combine(::testing::ValuesIn(cases), ::testing::Values(Mode::OnDemand, Mode::Plain));
+    return ::testing::Combine(::testing::ValuesIn(cases), ::testing::Values(Mode::OnDemand, Mode::Plain),
+                              ::testing::Values(Ahead::Kept, Ahead::ListedAgain));
 }

@@ -533,9 +533,10 @@ TEST(Files, FilesExaminedTogetherMatchFilesExaminedOneByOne)
     }
 }
 
-// The count ahead of the walk must count what the walk will list: the same
-// files and folders, whatever else stands in the folder.
-TEST(Files, ACountedFolderHoldsWhatItsListingHolds)
+// The listing ahead of the walk must hold what the walk would list: the
+// same files and folders, whatever else stands in the folder, and no more
+// than a handle on the folder itself.
+TEST(Files, AFolderListedAheadHoldsWhatItsListingHolds)
 {
     wxInitializer init;
     const MixedFolder folder({{"small", "hello"}, {"other", "more"}, {".hidden", "x"}, {"bad\xff", "y"}});
@@ -547,15 +548,36 @@ TEST(Files, ACountedFolderHoldsWhatItsListingHolds)
     ASSERT_TRUE(platform::DirectoryDevice(folder.Path(), device));
     platform::DirListing listing;
     ASSERT_TRUE(platform::ListDirectory(folder.Path(), device, listing));
+    platform::NameListing ahead;
+    ASSERT_TRUE(platform::ListNames(nullptr, folder.Path(), folder.Path(), device, ahead));
+    ASSERT_TRUE(ahead.filesCarried);
+    std::vector<std::string> names;
+    for (std::size_t at = 0; at < ahead.names.size(); at = ahead.names.find('\0', at) + 1)
+        names.push_back(ahead.names.substr(at, ahead.names.find('\0', at) - at));
+    ASSERT_EQ(3u, names.size());
+    std::vector<std::string> files(names.begin(), names.begin() + ahead.files);
+    std::vector<std::string> listed;
+    for (const platform::DirEntry& entry : listing.files)
+        listed.push_back(entry.bytes);
+    EXPECT_EQ(listed, files) << "small and other, in listing order";
+    EXPECT_EQ(1u, ahead.dirs);
+    EXPECT_EQ("folder", names.back());
+    std::vector<std::string> unnamed;
+    for (std::size_t at = 0; at < ahead.unnamed.size(); at = ahead.unnamed.find('\0', at) + 1)
+        unnamed.push_back(ahead.unnamed.substr(at, ahead.unnamed.find('\0', at) - at));
+    std::sort(unnamed.begin(), unnamed.end());
+    EXPECT_EQ((std::vector<std::string>{"bad-folder\xfe", "bad\xff"}), unnamed) << "files and folders alike";
+    EXPECT_TRUE(listing.id == ahead.id);
+    ASSERT_TRUE(ahead.folder);
+
+    // Its subfolder, relative to the handle, and the folder opened again
+    // for its files.
+    platform::NameListing below;
+    ASSERT_TRUE(platform::ListNames(ahead.folder.get(), "folder", folder.Path() + "/folder", device, below));
+    std::shared_ptr<const platform::Folder> opened;
     platform::FileId id;
-    std::uint64_t files = 0;
-    std::vector<std::string> dirs;
-    ASSERT_TRUE(platform::CountDirectory(folder.Path(), device, id, files, dirs));
-    EXPECT_EQ(2u, files) << "small and other";
-    EXPECT_EQ(listing.files.size(), files);
-    ASSERT_EQ(std::vector<std::string>{"folder"}, dirs);
-    ASSERT_EQ(1u, listing.dirs.size());
-    EXPECT_EQ(listing.dirs[0].bytes, dirs[0]);
-    EXPECT_TRUE(listing.id == id);
-    EXPECT_FALSE(platform::CountDirectory(folder.Path() + "/gone", device, id, files, dirs));
+    ASSERT_TRUE(platform::OpenListedFolder(ahead.folder.get(), "folder", folder.Path() + "/folder", opened, id));
+    EXPECT_TRUE(id == below.id);
+    EXPECT_FALSE(platform::ListNames(nullptr, folder.Path() + "/gone", folder.Path() + "/gone", device, ahead));
+    EXPECT_FALSE(platform::OpenListedFolder(nullptr, folder.Path() + "/gone", folder.Path() + "/gone", opened, id));
 }

@@ -8,6 +8,9 @@
 
 #include "platform/Md5.h"
 #include "platform/PeakMemory.h"
+#include "platform/Paths.h"
+#include "search/FolderLister.h"
+#include "search/Walker.h"
 #include "store/DuplicateStore.h"
 
 #include <gtest/gtest.h>
@@ -155,6 +158,57 @@ TEST_P(WorkerTest, AFolderReachedAgainThroughABindMountIsListedOnce)
     EXPECT_EQ(2u, outcome.rows.size());
     EXPECT_EQ(1, Count(outcome.calls, "new "));
     EXPECT_EQ(0, Count(outcome.calls, "add "));
+}
+
+// The folders are listed ahead of the walk. Folders swapped in between (the
+// user reorganising, or someone redirecting the search) must not be walked
+// under the names they were listed with: the walk would meet the files of
+// one folder under the other's path, or one folder twice.
+TEST(WorkerAhead, FoldersReplacedAfterTheyWereListedAreLeftOutAndCounted)
+{
+    wxInitializer init;
+    wxLog::SetActiveTarget(new wxLogBuffer);
+    TempDir dir;
+    dir.File("root/a/x", "one");
+    dir.File("root/b/y", "two");
+    dir.File("root/b/c/z", "three");
+    dir.File("root/kept/w", "four");
+    const wxString root = dir.Path() + "/root";
+    const wxArrayString roots(1, &root);
+    for (const bool ahead : {true, false}) {
+        SCOPED_TRACE(ahead ? "files kept from the listing ahead" : "folders listed again");
+        FolderLister::SetAheadBytes(ahead ? FolderLister::kAheadBytes : 0);
+        std::atomic<bool> keepGoing{true}, halt{false};
+        PauseGate gate;
+        SearchCounters counters;
+        FolderLister lister(roots, keepGoing, halt, gate, counters, 16);
+        // Everything listed before the walk takes the first folder.
+        lister.Run();
+        EXPECT_TRUE(counters.listingOver.load());
+        EXPECT_EQ(4u, counters.filesListed.load());
+        const std::string a = (dir.Path() + "/root/a").ToStdString(), b = (dir.Path() + "/root/b").ToStdString();
+        const std::string swap = dir.Path().ToStdString() + "/swap";
+        ASSERT_EQ(0, rename(a.c_str(), swap.c_str()));
+        ASSERT_EQ(0, rename(b.c_str(), a.c_str()));
+        ASSERT_EQ(0, rename(swap.c_str(), b.c_str()));
+
+        WalkQueue queue(counters);
+        Walker walker(roots, keepGoing, halt, gate, lister, queue, counters.unseen);
+        walker.Run();
+        FoundFile* found[16];
+        std::vector<std::string> walked;
+        const std::size_t count = queue.WaitUnclassified(found, 16);
+        for (std::size_t i = 0; i < count; ++i)
+            walked.push_back(platform::JoinPath(*found[i]->directory, found[i]->name).Mid(root.size()).ToStdString());
+        EXPECT_EQ(std::vector<std::string>{"/kept/w"}, walked);
+        EXPECT_EQ(2u, counters.unseen.Count()) << "a and b";
+        EXPECT_TRUE(counters.unseen.First().Contains("was replaced while it was searched")) << counters.unseen.First();
+        // Back as they were, for the second round.
+        ASSERT_EQ(0, rename(a.c_str(), swap.c_str()));
+        ASSERT_EQ(0, rename(b.c_str(), a.c_str()));
+        ASSERT_EQ(0, rename(swap.c_str(), b.c_str()));
+    }
+    FolderLister::SetAheadBytes(FolderLister::kAheadBytes);
 }
 
 TEST_P(WorkerTest, NamesThatAreNotUtf8AreSkippedEachWithALogMessage)

@@ -3,6 +3,8 @@
 // writes them, with the system's separator.
 #include "WorkerCases.h"
 
+#include "search/FolderLister.h"
+
 #include <wx/log.h>
 
 #include <algorithm>
@@ -18,9 +20,22 @@ void WorkerTreeTest::SetUpTestSuite()
     wxLog::SetActiveTarget(new wxLogBuffer);
 }
 
+void WorkerTreeTest::SetUp()
+{
+    if (std::get<2>(GetParam()) == Ahead::ListedAgain)
+        FolderLister::SetAheadBytes(0);
+}
+
+void WorkerTreeTest::TearDown()
+{
+    FolderLister::SetAheadBytes(FolderLister::kAheadBytes);
+}
+
 std::string TreeCaseName(const ::testing::TestParamInfo<WorkerTreeTest::ParamType>& info)
 {
-    return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) == Mode::Plain ? "_Plain" : "_OnDemand");
+    return std::string(std::get<0>(info.param).name) +
+           (std::get<1>(info.param) == Mode::Plain ? "_Plain" : "_OnDemand") +
+           (std::get<2>(info.param) == Ahead::ListedAgain ? "_ListedAgain" : "");
 }
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include <dirent.h>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,10 +15,10 @@ namespace platform {
 namespace {
 
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool IsUtf8(const std::string& bytes)
+bool IsUtf8(const char* bytes, std::size_t length)
 {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const auto* end = p + bytes.size();
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes);
+    const auto* end = p + length;
     while (p < end) {
         const unsigned char c = *p;
         int more = 0;
@@ -52,6 +53,11 @@ bool IsUtf8(const std::string& bytes)
     return true;
 }
 
+bool IsUtf8(const std::string& bytes)
+{
+    return IsUtf8(bytes.data(), bytes.size());
+}
+
 }  // namespace
 
 Folder::~Folder()
@@ -77,6 +83,23 @@ unsigned char WalkedKind(int dirFd, const dirent& entry, std::uint64_t device)
         sameDevice = static_cast<std::uint64_t>(st.st_dev) == device;
     }
     return type == DT_REG || (type == DT_DIR && sameDevice) ? type : static_cast<unsigned char>(DT_UNKNOWN);
+}
+
+// Calls `take(name, length, type)` for each entry of `dir` the walk takes,
+// with its WalkedKind, and closes `dir`.
+template <class Take>
+void ReadEntries(DIR* dir, std::uint64_t device, Take take)
+{
+    const int dirFd = dirfd(dir);
+    while (dirent* entry = readdir(dir)) {
+        // Names starting with a dot are hidden on Linux; this also drops "." and "..".
+        if (entry->d_name[0] == '.')
+            continue;
+        const unsigned char type = WalkedKind(dirFd, *entry, device);
+        if (type != DT_UNKNOWN)
+            take(entry->d_name, std::strlen(entry->d_name), type);
+    }
+    closedir(dir);
 }
 
 // Lists the directory open as `dirFd`, which it takes over.
@@ -107,23 +130,35 @@ bool ListOpened(int dirFd, const std::string& directory, std::uint64_t device, D
         close(dirFd);
         return false;
     }
-    while (dirent* entry = readdir(dir)) {
-        // Names starting with a dot are hidden on Linux; this also drops "." and "..".
-        if (entry->d_name[0] == '.')
-            continue;
-        const unsigned char type = WalkedKind(dirFd, *entry, device);
-        if (type == DT_UNKNOWN)
-            continue;
-        DirEntry item;
-        item.bytes = entry->d_name;
+    DirEntry item;
+    ReadEntries(dir, device, [&](const char* name, std::size_t length, unsigned char type) {
+        item.bytes.assign(name, length);
         if (!IsUtf8(item.bytes) || !PathText(item.bytes, item.text)) {
             listing.unnamed.push_back(item.bytes);
-            continue;
+            return;
         }
         (type == DT_REG ? listing.files : listing.dirs).push_back(std::move(item));
-    }
-    closedir(dir);
+    });
     return true;
+}
+
+// Opens `name` in `parent`, or the path `name` without one.
+int OpenFolder(const Folder* parent, const std::string& name)
+{
+    // O_NOFOLLOW: a folder replaced by a link since its parent was listed is
+    // not followed out of the tree.
+    if (parent && parent->Handle() >= 0)
+        return openat(static_cast<int>(parent->Handle()), name.c_str(),
+                      O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+    return OpenAnyLength(name.empty() ? "/" : name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+FileId IdOf(int fd)
+{
+    struct stat self;
+    if (fstat(fd, &self) != 0)
+        return FileId();
+    return FileId{static_cast<std::uint64_t>(self.st_dev), static_cast<std::uint64_t>(self.st_ino)};
 }
 
 }  // namespace
@@ -139,13 +174,9 @@ bool ListDirectory(const std::string& directory, std::uint64_t device, DirListin
 bool ListDirectoryIn(const Folder& parent, const std::string& name, const std::string& directory,
                      std::uint64_t device, DirListing& listing)
 {
-    // O_NOFOLLOW: a folder replaced by a link since its parent was listed is
-    // not followed out of the tree.
     if (parent.Handle() < 0)
         return ListDirectory(directory, device, listing);
-    return ListOpened(openat(static_cast<int>(parent.Handle()), name.c_str(),
-                             O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW),
-                      directory, device, listing);
+    return ListOpened(OpenFolder(&parent, name), directory, device, listing);
 }
 
 std::unique_ptr<Folder> HoldFolder(const Folder& folder)
@@ -156,40 +187,59 @@ std::unique_ptr<Folder> HoldFolder(const Folder& folder)
     return std::unique_ptr<Folder>(new Folder(fd, std::string()));
 }
 
-bool CountDirectory(const std::string& directory, std::uint64_t device, FileId& id, std::uint64_t& files,
-                    std::vector<std::string>& dirs)
+bool ListNames(const Folder* parent, const std::string& name, const std::string& directory, std::uint64_t device,
+               NameListing& listing)
 {
-    id = FileId();
-    files = 0;
-    dirs.clear();
-    const int dirFd = OpenAnyLength(directory.empty() ? "/" : directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    listing.names.clear();
+    listing.unnamed.clear();
+    listing.files = listing.dirs = 0;
+    listing.id = FileId();
+    listing.filesCarried = true;
+    listing.folder.reset();
+    const bool relative = parent && parent->Handle() >= 0;
+    const int dirFd = OpenFolder(relative ? parent : nullptr, relative ? name : directory);
     if (dirFd < 0)
         return false;
-    struct stat self;
-    if (fstat(dirFd, &self) == 0)
-        id = FileId{static_cast<std::uint64_t>(self.st_dev), static_cast<std::uint64_t>(self.st_ino)};
+    listing.id = IdOf(dirFd);
+    const int kept = fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
+    if (kept >= 0)
+        listing.folder.reset(new Folder(kept, std::string()));
     DIR* dir = fdopendir(dirFd);
     if (!dir) {
         close(dirFd);
         return false;
     }
-    // The same choices as ListDirectory, without the text of each name: a
-    // name that is valid UTF-8 has one.
-    while (dirent* entry = readdir(dir)) {
-        if (entry->d_name[0] == '.')
-            continue;
-        const unsigned char type = WalkedKind(dirFd, *entry, device);
-        if (type == DT_UNKNOWN)
-            continue;
-        std::string name = entry->d_name;
-        if (!IsUtf8(name))
-            continue;
-        if (type == DT_REG)
-            ++files;
-        else
-            dirs.push_back(std::move(name));
-    }
-    closedir(dir);
+    // Files go in as they come; subfolders wait here so that they follow
+    // the files. A folder's name needs a text form for the walk to enter
+    // it; a file's is made when the walk comes to the file.
+    std::string dirs;
+    wxString text;
+    ReadEntries(dir, device, [&](const char* entry, std::size_t length, unsigned char type) {
+        if (!IsUtf8(entry, length) || (type == DT_DIR && !PathText(std::string(entry, length), text))) {
+            listing.unnamed.append(entry, length + 1);
+            return;
+        }
+        if (type == DT_REG) {
+            listing.names.append(entry, length + 1);
+            ++listing.files;
+        } else {
+            dirs.append(entry, length + 1);
+            ++listing.dirs;
+        }
+    });
+    listing.names += dirs;
+    return true;
+}
+
+bool OpenListedFolder(const Folder* parent, const std::string& name, const std::string& directory,
+                      std::shared_ptr<const Folder>& folder, FileId& id)
+{
+    const bool relative = parent && parent->Handle() >= 0;
+    const int fd = OpenFolder(relative ? parent : nullptr, relative ? name : directory);
+    if (fd < 0)
+        return false;
+    id = IdOf(fd);
+    folder = std::make_shared<const Folder>(fd, directory);
     return true;
 }
 

@@ -126,19 +126,36 @@ bool ListDirectory(const std::string& directory, std::uint64_t, DirListing& list
     return true;
 }
 
-bool CountDirectory(const std::string& directory, std::uint64_t device, FileId& id, std::uint64_t& files,
-                    std::vector<std::string>& dirs)
+bool ListNames(const Folder*, const std::string&, const std::string& directory, std::uint64_t device,
+               NameListing& listing)
 {
-    // The listing itself: names are turned into text as they are read.
-    DirListing listing;
-    if (!ListDirectory(directory, device, listing))
+    // The listing itself, with the text of each name: the walk lists the
+    // folder again for the facts this listing carries (cloud files), so only
+    // the subfolders and the number of files are kept.
+    DirListing full;
+    listing.names.clear();
+    listing.unnamed.clear();
+    listing.files = listing.dirs = 0;
+    listing.filesCarried = false;
+    listing.folder.reset();
+    listing.id = FileId();
+    if (!ListDirectory(directory, device, full))
         return false;
-    id = listing.id;
-    files = listing.files.size();
-    dirs.clear();
-    for (DirEntry& sub : listing.dirs)
-        dirs.push_back(std::move(sub.bytes));
+    listing.id = full.id;
+    listing.files = static_cast<std::uint32_t>(full.files.size());
+    listing.dirs = static_cast<std::uint32_t>(full.dirs.size());
+    for (const DirEntry& sub : full.dirs)
+        listing.names.append(sub.bytes.c_str(), sub.bytes.size() + 1);
+    for (const std::string& name : full.unnamed)
+        listing.unnamed.append(name.c_str(), name.size() + 1);
     return true;
+}
+
+bool OpenListedFolder(const Folder*, const std::string&, const std::string&, std::shared_ptr<const Folder>&,
+                      FileId&)
+{
+    // ListNames never carries files over here.
+    return false;
 }
 
 }  // namespace platform
