@@ -60,7 +60,7 @@ SearchPipeline::SearchPipeline(Bridge* bridge, const wxArrayString& roots, wxSQL
     // more; the rest of the program keeps its own.
     const std::size_t openFiles = platform::RaiseOpenFileLimit();
     m_queue.LimitOpenFolders(static_cast<int>(openFiles > 160 ? (openFiles - 128) / 2 : 16));
-    m_cleared = m_store->ClearFiles();
+    m_cleared = m_store->ClearFiles(mode == DigestMode::Plain);
     if (!m_cleared)
         m_clearFailure = m_store->LastError();
     m_storeWatch.Pause();

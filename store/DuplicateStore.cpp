@@ -61,7 +61,6 @@ void DuplicateStore::CreateSchema(wxSQLite3Database& database)
     // One connection uses the file for the whole run: holding the file lock
     // spares two lock calls and a cache check per statement.
     database.ExecuteQuery("PRAGMA locking_mode=EXCLUSIVE").Finalize();
-    database.ExecuteUpdate("CREATE INDEX fstat_hash ON fstat(HASH)");
     database.ExecuteUpdate("CREATE INDEX fstat_path ON fstat(PATH)");
     database.ExecuteUpdate("CREATE INDEX fstat_group ON fstat(ID_COPY)");
 }
@@ -73,12 +72,17 @@ wxSQLite3Statement& DuplicateStore::Prepared(wxSQLite3Statement& statement, cons
     return statement;
 }
 
-bool DuplicateStore::ClearFiles()
+bool DuplicateStore::ClearFiles(bool byDigest)
 {
     try {
-        wxSQLite3Statement& clear = Prepared(m_clear, "DELETE FROM fstat WHERE 1");
-        StatementUse use(clear);
-        clear.ExecuteQuery();
+        {
+            wxSQLite3Statement& clear = Prepared(m_clear, "DELETE FROM fstat WHERE 1");
+            StatementUse use(clear);
+            clear.ExecuteQuery();
+        }
+        // On the empty table, made or dropped at once.
+        m_database->ExecuteUpdate(byDigest ? "CREATE INDEX IF NOT EXISTS fstat_hash ON fstat(HASH)"
+                                           : "DROP INDEX IF EXISTS fstat_hash");
         return true;
     } catch (const wxSQLite3Exception& e) {
         m_lastError = e.GetMessage();

@@ -25,8 +25,11 @@ public:
     // lookups fast. Errors travel to the caller as wxSQLite3Exception.
     static void CreateSchema(wxSQLite3Database& database);
 
-    // True; false when the statement failed.
-    bool ClearFiles();
+    // Empties the table for a search. `byDigest`: the search looks rows up by
+    // their digest (FindGroup, MakeGroup) and the digest is indexed for it;
+    // otherwise the index goes, since keeping it up costs each insert more
+    // than any other part of the row. True; false when a statement failed.
+    bool ClearFiles(bool byDigest);
     // The group of the first row with this digest: 0 or n >= 1; -1 without
     // a row; -2 when the query failed.
     int FindGroup(const wxString& hash);

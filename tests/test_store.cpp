@@ -108,12 +108,20 @@ TEST_F(StoreTest, GroupNumbersRestartPerSearchWhileIdsKeepRising)
     EXPECT_EQ(2, m_store->MakeGroup(kOther));
     const int lastId = IdOf("/d/b2");
 
-    ASSERT_TRUE(m_store->ClearFiles());
-    EXPECT_EQ(0, m_store->CountGroups());
-    m_store->InsertFile(kOther, "/e", "c1", "...", "2");
-    m_store->InsertFile(kOther, "/e", "c2", "...", "2");
-    EXPECT_EQ(1, m_store->MakeGroup(kOther));
-    EXPECT_GT(IdOf("/e/c1"), lastId);
+    // With the digest indexed for a search that looks rows up by it, and
+    // without the index for one that does not: the same answers.
+    int previous = lastId;
+    for (const bool byDigest : {false, true, false}) {
+        ASSERT_TRUE(m_store->ClearFiles(byDigest));
+        EXPECT_EQ(0, m_store->CountGroups());
+        m_store->InsertFile(kOther, "/e", "c1", "...", "2");
+        EXPECT_EQ(0, m_store->FindGroup(kOther));
+        m_store->InsertFile(kOther, "/e", "c2", "...", "2");
+        EXPECT_EQ(1, m_store->MakeGroup(kOther));
+        EXPECT_EQ(1, m_store->FindGroup(kOther));
+        EXPECT_GT(IdOf("/e/c1"), previous);
+        previous = IdOf("/e/c2");
+    }
 }
 
 TEST_F(StoreTest, PathsWithQuotesAndPercentSignsSurvive)
@@ -147,7 +155,7 @@ TEST_F(StoreTest, FailuresBecomeResultCodes)
     m_database.ExecuteUpdate("DROP TABLE fstat");
     EXPECT_EQ(-2, m_store->FindGroup(kDigest));
     EXPECT_FALSE(m_store->InsertFile(kDigest, "/d", "x", "...", "1"));
-    EXPECT_FALSE(m_store->ClearFiles());
+    EXPECT_FALSE(m_store->ClearFiles(false));
     EXPECT_THROW(m_store->CountGroups(), wxSQLite3Exception);
     EXPECT_THROW(m_store->FindOtherMember("/d/x", 1), wxSQLite3Exception);
 }
