@@ -1,6 +1,6 @@
 // Runs one real search over the folders named on the command line, exactly as
 // the program does, and prints what it found and what it cost:
-//   samefold-bench [--db FILE] [--plain] [--progress] DIR...
+//   samefold-bench [--db FILE] [--plain] [--progress] [--list-in-walk] DIR...
 // The last line is
 //   files=N groups=G grouped=F bytes_read=B md5_bytes=M seconds=S
 // With --progress it reads the search's progress four times a second, as the
@@ -11,6 +11,7 @@
 #include "platform/Paths.h"
 #include "platform/PeakMemory.h"
 #include "search/Bridge.h"
+#include "search/FolderLister.h"
 #include "search/TimeLeft.h"
 #include "search/WorkerSamefold.h"
 #include "store/DuplicateStore.h"
@@ -69,6 +70,8 @@ int main(int argc, char** argv)
             mode = WorkerSamefold::DigestMode::Plain;
         else if (std::strcmp(argv[i], "--progress") == 0)
             progress = true;
+        else if (std::strcmp(argv[i], "--list-in-walk") == 0)
+            FolderLister::SetOwnThread(false);
         else {
             wxString root(argv[i]);
             while (root.EndsWith("/"))
@@ -77,7 +80,7 @@ int main(int argc, char** argv)
         }
     }
     if (roots.empty()) {
-        std::fprintf(stderr, "usage: samefold-bench [--db FILE] [--plain] [--progress] DIR...\n");
+        std::fprintf(stderr, "usage: samefold-bench [--db FILE] [--plain] [--progress] [--list-in-walk] DIR...\n");
         return 2;
     }
 

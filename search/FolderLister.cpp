@@ -9,6 +9,7 @@
 namespace {
 
 std::atomic<std::size_t> g_aheadBytes{FolderLister::kAheadBytes};
+std::atomic<bool> g_ownThread{true};
 
 // What a queued folder costs in memory, roughly.
 std::size_t SizeOf(const ListedFolder& folder)
@@ -21,6 +22,16 @@ std::size_t SizeOf(const ListedFolder& folder)
 void FolderLister::SetAheadBytes(std::size_t bytes)
 {
     g_aheadBytes = bytes;
+}
+
+void FolderLister::SetOwnThread(bool own)
+{
+    g_ownThread = own;
+}
+
+bool FolderLister::OwnThread()
+{
+    return g_ownThread;
 }
 
 FolderLister::FolderLister(const wxArrayString& roots, const std::atomic<bool>& keepGoing,

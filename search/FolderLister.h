@@ -62,6 +62,10 @@ public:
     // For tests and benchmarks: the bytes of names the listers made from now
     // on may keep ahead (0: every folder is listed again by the walk).
     static void SetAheadBytes(std::size_t bytes);
+    // For benchmarks: whether searches from now on list ahead on a thread
+    // of their own (the default) or in the walker, folder by folder.
+    static void SetOwnThread(bool own);
+    static bool OwnThread();
 
     // Lister thread. Without it, the walker lists each folder itself when it
     // needs the next one.

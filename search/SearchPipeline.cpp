@@ -157,7 +157,7 @@ void SearchPipeline::Run()
     // Listing ahead spares the walk time and tells the window early how
     // many files there are, but the walker lists the folders itself when it
     // has to: a search that may not have one more thread goes on without it.
-    if (!Failed()) {
+    if (!Failed() && FolderLister::OwnThread()) {
         try {
             start(SearchEnd::Part::Walking, [this] { m_lister.Run(); });
         } catch (const std::system_error&) {

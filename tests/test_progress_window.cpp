@@ -69,8 +69,9 @@ TEST_F(ProgressWindowTest, OfAllFilesWithTheTimeLeftThenPausedThenWhereItStopped
     EXPECT_FALSE(Gauge()->IsShown());
 }
 
-// Without a thread to count the files ahead of the walk, the total is known
-// only once the walk is over; until then the field counts the files found.
+// Without a thread to list the folders ahead of the walk, the walker lists
+// them itself and the total is known only once the walk is over; until then
+// the field counts the files found.
 // The walk cannot be over while the recorder waits at the twins: it runs at
 // most a few thousand files ahead of it.
 TEST_F(ProgressWindowTest, WhileTheWalkListsTheFieldCountsTheFilesFound)
@@ -83,7 +84,7 @@ TEST_F(ProgressWindowTest, WhileTheWalkListsTheFieldCountsTheFilesFound)
     TaskLimit limit;
     if (!limit.Made())
         GTEST_SKIP() << "no task groups here";
-    // The search's thread and its three helpers, not the counting one.
+    // The search's thread and its three helpers, not the lister.
     ASSERT_TRUE(limit.AllowMore(4));
     bool failed = false;
     wxTEST_DIALOG(StartSearchOfAllVolumes(); PumpUntil([&] { return failed || Field().EndsWith(" files"); }, 20000),
