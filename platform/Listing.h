@@ -91,11 +91,12 @@ struct NameListing {
     // What ListDirectory would put in `unnamed`, each ended by '\0'.
     std::string unnamed;
     FileId id;
-    // False where the walk cannot take the files from here and lists the
-    // folder again when it comes to it (on Windows, where a listing carries
-    // facts the walk needs): `names` then holds the subfolders only, and
-    // `files` their number.
+    // False once the files' names were dropped (the walk then lists the
+    // folder again when it comes to it); `files` still says how many.
     bool filesCarried = false;
+    // The files that must not be opened (Folder::ListedOnly), with what the
+    // listing told of them; only ever filled on Windows.
+    std::vector<std::pair<std::string, FileFacts>> listedOnly;
     // Open on the folder, for listing its subfolders relative to it.
     std::unique_ptr<Folder> folder;
 };
@@ -106,11 +107,11 @@ struct NameListing {
 bool ListNames(const Folder* parent, const std::string& name, const std::string& directory, std::uint64_t device,
                NameListing& listing);
 
-// Opens again a folder that ListNames listed with its files, so that they
-// can be examined and read; `id` as in DirListing. False when it cannot be
-// opened (then LastFailureWasNoRoom() tells why).
+// Opens again the folder `listed` was made of, so that its files can be
+// examined and read; `id` as in DirListing. False when it cannot be opened
+// (then LastFailureWasNoRoom() tells why).
 bool OpenListedFolder(const Folder* parent, const std::string& name, const std::string& directory,
-                      std::shared_ptr<const Folder>& folder, FileId& id);
+                      const NameListing& listed, std::shared_ptr<const Folder>& folder, FileId& id);
 
 // Device of an existing directory; false when it cannot be examined.
 bool DirectoryDevice(const std::string& directory, std::uint64_t& device);

@@ -136,6 +136,7 @@ void FolderLister::Queue(ListedFolder&& folder)
             folder.listing.filesCarried = false;
             std::string().swap(folder.listing.names);
             std::string().swap(folder.listing.unnamed);
+            folder.listing.listedOnly.clear();
         }
         m_aheadSize += SizeOf(folder);
         m_ahead.push_back(std::move(folder));

@@ -112,7 +112,9 @@ wxString Walker::PathText(const std::vector<Level>& above, const Level& level)
 bool Walker::TakeListedFiles(const platform::Folder* parent, const std::string& path, Level& level,
                              ListedFolder& listed, platform::DirListing& listing)
 {
-    auto open = [&] { return platform::OpenListedFolder(parent, level.name, path, listing.folder, listing.id); };
+    auto open = [&] {
+        return platform::OpenListedFolder(parent, level.name, path, listed.listing, listing.folder, listing.id);
+    };
     bool opened = open();
     while (!opened && platform::LastFailureWasNoRoom() && m_out.WaitForAFolderToClose())
         opened = open();

@@ -576,8 +576,8 @@ TEST(Files, AFolderListedAheadHoldsWhatItsListingHolds)
     ASSERT_TRUE(platform::ListNames(ahead.folder.get(), "folder", folder.Path() + "/folder", device, below));
     std::shared_ptr<const platform::Folder> opened;
     platform::FileId id;
-    ASSERT_TRUE(platform::OpenListedFolder(ahead.folder.get(), "folder", folder.Path() + "/folder", opened, id));
+    ASSERT_TRUE(platform::OpenListedFolder(ahead.folder.get(), "folder", folder.Path() + "/folder", below, opened, id));
     EXPECT_TRUE(id == below.id);
     EXPECT_FALSE(platform::ListNames(nullptr, folder.Path() + "/gone", folder.Path() + "/gone", device, ahead));
-    EXPECT_FALSE(platform::OpenListedFolder(nullptr, folder.Path() + "/gone", folder.Path() + "/gone", opened, id));
+    EXPECT_FALSE(platform::OpenListedFolder(nullptr, folder.Path() + "/gone", folder.Path() + "/gone", below, opened, id));
 }

@@ -195,6 +195,7 @@ bool ListNames(const Folder* parent, const std::string& name, const std::string&
     listing.files = listing.dirs = 0;
     listing.id = FileId();
     listing.filesCarried = true;
+    listing.listedOnly.clear();
     listing.folder.reset();
     const bool relative = parent && parent->Handle() >= 0;
     const int dirFd = OpenFolder(relative ? parent : nullptr, relative ? name : directory);
@@ -232,7 +233,7 @@ bool ListNames(const Folder* parent, const std::string& name, const std::string&
 }
 
 bool OpenListedFolder(const Folder* parent, const std::string& name, const std::string& directory,
-                      std::shared_ptr<const Folder>& folder, FileId& id)
+                      const NameListing&, std::shared_ptr<const Folder>& folder, FileId& id)
 {
     const bool relative = parent && parent->Handle() >= 0;
     const int fd = OpenFolder(relative ? parent : nullptr, relative ? name : directory);

@@ -129,14 +129,14 @@ bool ListDirectory(const std::string& directory, std::uint64_t, DirListing& list
 bool ListNames(const Folder*, const std::string&, const std::string& directory, std::uint64_t device,
                NameListing& listing)
 {
-    // The listing itself, with the text of each name: the walk lists the
-    // folder again for the facts this listing carries (cloud files), so only
-    // the subfolders and the number of files are kept.
+    // The listing itself: Windows opens folders by path only, and the text
+    // of each name is made as it is read.
     DirListing full;
     listing.names.clear();
     listing.unnamed.clear();
+    listing.listedOnly.clear();
     listing.files = listing.dirs = 0;
-    listing.filesCarried = false;
+    listing.filesCarried = true;
     listing.folder.reset();
     listing.id = FileId();
     if (!ListDirectory(directory, device, full))
@@ -144,18 +144,39 @@ bool ListNames(const Folder*, const std::string&, const std::string& directory, 
     listing.id = full.id;
     listing.files = static_cast<std::uint32_t>(full.files.size());
     listing.dirs = static_cast<std::uint32_t>(full.dirs.size());
-    for (const DirEntry& sub : full.dirs)
-        listing.names.append(sub.bytes.c_str(), sub.bytes.size() + 1);
+    for (const auto* part : {&full.files, &full.dirs}) {
+        for (const DirEntry& entry : *part)
+            listing.names.append(entry.bytes.c_str(), entry.bytes.size() + 1);
+    }
+    for (const DirEntry& file : full.files) {
+        if (const FileFacts* facts = full.folder->ListedOnly(file.bytes))
+            listing.listedOnly.emplace_back(file.bytes, *facts);
+    }
     for (const std::string& name : full.unnamed)
         listing.unnamed.append(name.c_str(), name.size() + 1);
     return true;
 }
 
-bool OpenListedFolder(const Folder*, const std::string&, const std::string&, std::shared_ptr<const Folder>&,
-                      FileId&)
+bool OpenListedFolder(const Folder*, const std::string&, const std::string& directory, const NameListing& listed,
+                      std::shared_ptr<const Folder>& folder, FileId& id)
 {
-    // ListNames never carries files over here.
-    return false;
+    const std::string path = WithoutTrailingSeparator(directory);
+    // As ListDirectory opens it: without delete sharing, so that the files
+    // opened by name are those of this folder until the last is read.
+    const HANDLE handle = CreateFileW(SystemPath(path).c_str(), FILE_LIST_DIRECTORY,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    // A link put in the folder's place is opened as itself, not followed,
+    // and has an identity of its own: not that of the folder listed.
+    BY_HANDLE_FILE_INFORMATION self;
+    id = GetFileInformationByHandle(handle, &self) ? IdOf(self) : FileId();
+    const auto opened = std::make_shared<Folder>(FromHandle(handle), path);
+    for (const auto& [name, facts] : listed.listedOnly)
+        opened->AddListedOnly(name, facts);
+    folder = opened;
+    return true;
 }
 
 }  // namespace platform
