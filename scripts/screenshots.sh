@@ -4,6 +4,7 @@
 #   docs/main-window.png          the Linux window at start;
 #   docs/search-progress.png      during that search: how far along it is, the time left;
 #   docs/search-results.png       after a search of the demo volume, a file selected;
+#   docs/windows-wine-progress.png samefold.exe under Wine during a search of drive D:;
 #   docs/windows-wine-search.png  samefold.exe under Wine after a search of drive D:.
 #
 #   scripts/screenshots.sh [--linux-only]    (as root; --linux-only keeps the Wine picture)
@@ -269,6 +270,8 @@ press_start_wine() {  # dialog
 }
 press_start=press_start_wine
 search_demo_volume "$win" '^Select Disks$'
+sleep 1.5
+shot "$win" docs/windows-wine-progress.png
 answer_and_select "$win"
 shot "$win" docs/windows-wine-search.png
 inside xdotool mousemove --window "$win" 300 300 key --clearmodifiers alt+F4
