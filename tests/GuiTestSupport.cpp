@@ -70,14 +70,18 @@ protected:
 
 wxIMPLEMENT_APP_NO_MAIN(TestApp);
 
-int RunWindowTests(int argc, char** argv)
+int RunWindowTests(int argc, char** argv, KnownAssertion known)
 {
     wxApp::SetInstance(new TestApp);
     if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit())
         return 1;
     // An assertion would open a box and hang under Xvfb.
+    static KnownAssertion s_known;
+    s_known = std::move(known);
     wxSetAssertHandler([](const wxString& file, int line, const wxString& func, const wxString& cond,
                           const wxString& msg) {
+        if (s_known && s_known(file, cond))
+            return;
         ADD_FAILURE() << "wx assertion " << cond.ToStdString() << " " << msg.ToStdString() << " in "
                       << func.ToStdString() << " at " << file.ToStdString() << ":" << line;
     });
