@@ -1,6 +1,7 @@
 #include "GuiTestSupport.h"
 
 #include <wx/app.h>
+#include <wx/evtloop.h>
 #include <wx/image.h>
 #include <wx/log.h>
 #include <wx/modalhook.h>
@@ -69,20 +70,35 @@ protected:
 
 wxIMPLEMENT_APP_NO_MAIN(TestApp);
 
-int RunWindowTests(int argc, char** argv)
+int RunWindowTests(int argc, char** argv, KnownAssertion known)
 {
     wxApp::SetInstance(new TestApp);
     if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit())
         return 1;
     // An assertion would open a box and hang under Xvfb.
+    static KnownAssertion s_known;
+    s_known = std::move(known);
     wxSetAssertHandler([](const wxString& file, int line, const wxString& func, const wxString& cond,
                           const wxString& msg) {
+        if (s_known && s_known(file, cond))
+            return;
         ADD_FAILURE() << "wx assertion " << cond.ToStdString() << " " << msg.ToStdString() << " in "
                       << func.ToStdString() << " at " << file.ToStdString() << ":" << line;
     });
     FailingHook fallback;
     fallback.Register();
-    const int result = RUN_ALL_TESTS();
+    int result = 0;
+    {
+        // The tests pump through wxApp::Yield, as the program's main loop
+        // would run. Without an active loop, wxMSW's Yield dispatches no
+        // posted message: the first one (the WM_SIZE a frame posts itself
+        // when its status bar is made) stays at the head of the queue, and
+        // WM_TIMER, which comes only when no message is posted, never
+        // arrives, so no wxTimer fires. The loop is made active, never run.
+        wxEventLoop loop;
+        wxEventLoopActivator active(&loop);
+        result = RUN_ALL_TESTS();
+    }
     fallback.Unregister();
     wxTheApp->OnExit();
     wxEntryCleanup();

@@ -82,7 +82,13 @@ void Pump(int milliseconds = 50);
 // A copy of the program's data files in a folder of the test's own.
 void CopyProgramData(const wxString& to);
 
+// An assertion of the toolkit's own that a system's test main knows to be
+// harmless there, told by the toolkit's source file and the condition: true
+// lets it pass.
+using KnownAssertion = std::function<bool(const wxString& file, const wxString& condition)>;
+
 // The body of a window test program: a real application object, an
-// assertion handler and a hook that fails any modal dialog no test expected,
-// then every test. Returns the tests' exit status.
-int RunWindowTests(int argc, char** argv);
+// assertion handler that fails the test on any assertion but the known ones,
+// and a hook that fails any modal dialog no test expected, then every test.
+// Returns the tests' exit status.
+int RunWindowTests(int argc, char** argv, KnownAssertion known = {});

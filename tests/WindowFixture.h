@@ -215,6 +215,11 @@ inline void ManyFiles(const TempDir& dir, const wxString& folder, int count, int
 // system's window test source.
 int BusySearchFiles();
 
+// Whether the tree lets its hidden root be selected: the toolkit's own tree
+// (GTK) makes it the selection when the last item goes; the native Windows
+// tree has no such item and refuses it. In each system's window test source.
+bool HiddenRootSelectable();
+
 // The one box a search that could not go on shows; empty when none came.
 inline wxString EarlyEndBox(const std::function<void()>& start)
 {

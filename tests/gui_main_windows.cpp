@@ -10,6 +10,7 @@
 #include "FileActionsFixture.h"
 #include "GuiTestSupport.h"
 
+#include <wx/app.h>
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/msw/registry.h>
@@ -118,6 +119,17 @@ private:
     bool m_inRoot = false;
 };
 
+// The toolkit draws a picture control itself, rather than leave it to the
+// system's control, when the common controls are older than version 6. Wine
+// reports 5.81 whatever the manifest asks for. Drawn by hand, the empty
+// picture the window shows for a missing picture file asserts in the
+// toolkit's drawing code; the system's control draws nothing, and so does
+// the program's release build, whose assertions are off.
+bool EmptyPictureDrawnByHand(const wxString& file, const wxString& condition)
+{
+    return wxApp::GetComCtl32Version() < 600 && file.EndsWith("msw/dc.cpp") && condition.Contains("bmp.IsOk()");
+}
+
 }  // namespace
 
 bool ProcessEnded(long pid)
@@ -144,7 +156,7 @@ int main(int argc, char** argv)
     int result = 0;
     {
         FakeViewer viewer;
-        result = RunWindowTests(argc, argv);
+        result = RunWindowTests(argc, argv, EmptyPictureDrawnByHand);
     }
     std::error_code ignored;
     std::filesystem::remove_all(std::filesystem::path(records.ToStdWstring()), ignored);

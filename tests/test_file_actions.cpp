@@ -451,7 +451,7 @@ TEST_F(FileActionsTest, ARandomSessionRemovesOnlyWhatEachStepNamed)
                 Tree()->SelectItem(groups[random() % groups.size()]);
         } else if (action < 56) {
             what = "select nothing";
-            if (chance(50))
+            if (chance(50) || !HiddenRootSelectable())
                 Tree()->Unselect();
             else
                 Tree()->SelectItem(Tree()->GetRootItem());
@@ -558,8 +558,9 @@ TEST_F(FileActionsTest, AStoppedSearchShowsWhatItFound)
     long number = 0;
     ASSERT_TRUE(Tree()->GetItemText(group).Mid(1).ToLong(&number));
     const std::size_t files = Tree()->GetChildrenCount(group, false);
-    const std::size_t size = std::to_string(number % 50).size();
-    EXPECT_EQ(wxString::Format("%zu files, %zu bytes in copies", files, (files - 1) * size), DetailText(1));
+    const std::size_t bytes = (files - 1) * std::to_string(number % 50).size();
+    EXPECT_EQ(wxString::Format("%zu files, %zu %s in copies", files, bytes, bytes == 1 ? "byte" : "bytes"),
+              DetailText(1));
 
     Command(ID_STOP_SEARCH);
     EXPECT_EQ(Report(50, 3000), AnswerResult().ToStdString());

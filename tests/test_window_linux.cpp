@@ -26,6 +26,11 @@ int BusySearchFiles()
     return 8000;
 }
 
+bool HiddenRootSelectable()
+{
+    return true;
+}
+
 namespace {
 
 // An environment variable set, or unset, for the scope: what programs started

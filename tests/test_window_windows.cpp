@@ -18,6 +18,11 @@ int BusySearchFiles()
     return 2000;
 }
 
+bool HiddenRootSelectable()
+{
+    return false;
+}
+
 // A read-only file is not removed: the user is told to lift the protection,
 // and the file stays in its group.
 TEST_F(FileActionsTest, AReadOnlyGroupMemberStaysAlone)

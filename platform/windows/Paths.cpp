@@ -26,10 +26,13 @@ bool PathText(const std::string& bytes, wxString& text)
     return paired;
 }
 
-// "*.*" matches every name on Windows, names without a dot included.
+// To the system "*.*" matches every name, but the toolkit's lister checks
+// each name it is given against the pattern once more, by its own rules, to
+// which "*.*" needs a dot: README or LICENSE would be missing from the
+// folder view, which then could not move to them.
 wxString AllFilesFilter()
 {
-    return "All files (*.*)|*.*";
+    return "All files (*.*)|*";
 }
 
 }  // namespace platform
