@@ -56,18 +56,18 @@ install_test
 # from every test's output, and a program that only waits keeps the session
 # alive between tests: ping, which paces its tries a second apart even where
 # it may not send.
-run_tests() {
+# (xvfb-run is a sh script, which drops exported bash functions: the body
+# goes as text.)
+run_tests='
   wine explorer.exe /desktop </dev/null >/dev/null 2>&1 &
   wine ping -n 7200 127.0.0.1 </dev/null >/dev/null 2>&1 &
-  local holder=$! result=0
+  holder=$! result=0
   ctest --test-dir build-windows --output-on-failure -j2 || result=$?
-  kill "$holder" 2>/dev/null || true
-  wait "$holder" 2>/dev/null || true
-  wineserver -w || true
-  return $result
-}
-export -f run_tests
+  kill "$holder" 2>/dev/null
+  wait "$holder" 2>/dev/null
+  wineserver -w
+  exit $result'
 start=$SECONDS
-run_under_display bash -c run_tests || status=$?
+run_under_display bash -c "$run_tests" || status=$?
 echo "test-windows: tests under Wine in $((SECONDS - start)) s"
 exit $status
