@@ -48,26 +48,7 @@ install_test() {
 }
 install_test
 
-# The first Wine program of a session that makes a window starts the
-# session's desktop (explorer.exe), which inherits that program's output and
-# lives as long as any Wine program does. CTest waits for a test's output to
-# close, so it would count that test as running until the last test ended,
-# against that test's time limit. So the desktop is started first, apart
-# from every test's output, and a program that only waits keeps the session
-# alive between tests: ping, which paces its tries a second apart even where
-# it may not send.
-# (xvfb-run is a sh script, which drops exported bash functions: the body
-# goes as text.)
-run_tests='
-  wine explorer.exe /desktop </dev/null >/dev/null 2>&1 &
-  wine ping -n 7200 127.0.0.1 </dev/null >/dev/null 2>&1 &
-  holder=$! result=0
-  ctest --test-dir build-windows --output-on-failure -j2 || result=$?
-  kill "$holder" 2>/dev/null
-  wait "$holder" 2>/dev/null
-  wineserver -w
-  exit $result'
 start=$SECONDS
-run_under_display bash -c "$run_tests" || status=$?
+run_under_display ctest --test-dir build-windows --output-on-failure -j2 || status=$?
 echo "test-windows: tests under Wine in $((SECONDS - start)) s"
 exit $status
