@@ -21,11 +21,6 @@ constexpr long kBatchMilliseconds = 200;
 // pause gate and the halt flag again.
 constexpr std::chrono::milliseconds kWaitSlice(20);
 
-wxString SizeText(std::uint64_t size)
-{
-    return wxString::FromAscii(std::to_string(size).c_str());
-}
-
 // Runs a thread body so that no exception leaves it: a thread of the search
 // that fails ends the search with its reason instead of ending the process.
 template <class Body>
@@ -271,7 +266,7 @@ void SearchPipeline::RecordAll()
                     WhileWaiting();
                 }
             }
-            Record(file, path);
+            Record(file);
             m_counters.sizeRecorded.fetch_add(file.facts.size, std::memory_order_relaxed);
             m_counters.readAtRecord.store(m_counters.bytesRead.load(std::memory_order_relaxed),
                                           std::memory_order_relaxed);
@@ -322,27 +317,46 @@ std::string SearchPipeline::WaitForDigest(FoundFile& file)
     return hex;
 }
 
-const wxString& SearchPipeline::CreatedText(std::int64_t seconds)
+const char* SearchPipeline::CreatedUtf8(const platform::FileFacts& facts)
 {
+    if (!facts.hasCreated)
+        return "...";
     // Files made together share their second; the text is made once for them.
-    if (!m_hasLastCreated || seconds != m_lastCreated) {
-        m_lastCreatedText = platform::FormatCreated(seconds);
-        m_lastCreated = seconds;
+    if (!m_hasLastCreated || facts.created != m_lastCreated) {
+        m_lastCreatedText = platform::FormatCreated(facts.created).utf8_str().data();
+        m_lastCreated = facts.created;
         m_hasLastCreated = true;
     }
-    return m_lastCreatedText;
+    return m_lastCreatedText.c_str();
 }
 
-wxLongLong SearchPipeline::Insert(const wxString& hash, const wxString& path, int group, const wxString& created,
-                                  const wxString& size)
+const char* SearchPipeline::PathUtf8(const FoundFile& file)
+{
+    // The same text as the path joined in wide characters, made without
+    // converting it: a name is handed on only when its bytes are its UTF-8,
+    // and a folder's text is converted once for all its files.
+    if (file.directory != m_directory) {
+        m_directory = file.directory;
+        m_directoryUtf8 = m_directory->utf8_str().data();
+        const std::string separator = platform::PathSeparator().utf8_str().data();
+        if (m_directoryUtf8.size() < separator.size() ||
+            m_directoryUtf8.compare(m_directoryUtf8.size() - separator.size(), separator.size(), separator) != 0)
+            m_directoryUtf8 += separator;
+    }
+    m_pathUtf8.assign(m_directoryUtf8);
+    m_pathUtf8.append(file.nameBytes);
+    return m_pathUtf8.c_str();
+}
+
+wxLongLong SearchPipeline::Insert(const char* hash, int group, const Row& row)
 {
     m_storeWatch.Resume();
-    const bool inserted = m_store->InsertPath(hash, path, group, created, size);
-    const wxLongLong row = inserted ? m_store->LastInsertId() : wxLongLong(-1);
+    const bool inserted = m_store->InsertRow(hash, row.path, group, row.created, row.size);
+    const wxLongLong id = inserted ? m_store->LastInsertId() : wxLongLong(-1);
     m_storeWatch.Pause();
     if (!inserted)
         throw StoreFailure{m_store->LastError()};
-    return row;
+    return id;
 }
 
 bool SearchPipeline::ReportedFileId(platform::FileId& id) const
@@ -353,15 +367,14 @@ bool SearchPipeline::ReportedFileId(platform::FileId& id) const
     return !(id == platform::FileId());
 }
 
-void SearchPipeline::Record(FoundFile& file, const wxString& path)
+void SearchPipeline::Record(FoundFile& file)
 {
     m_reported = &file.facts;
     struct Done {
         const platform::FileFacts*& reported;
         ~Done() { reported = nullptr; }
     } done{m_reported};
-    const wxString size = SizeText(file.facts.size);
-    const wxString created = file.facts.hasCreated ? CreatedText(file.facts.created) : wxString("...");
+    const Row row{PathUtf8(file), CreatedUtf8(file.facts), file.facts.size};
     const wxString& directory = *file.directory;
     if (file.facts.contentElsewhere)
         ++m_elsewhere;
@@ -370,17 +383,17 @@ void SearchPipeline::Record(FoundFile& file, const wxString& path)
 
     switch (file.content) {
     case FoundFile::Content::Alone:
-        m_rows[file.sequence] = Insert(wxString(), path, 0, created, size);
+        m_rows[file.sequence] = Insert("", 0, row);
         break;
     case FoundFile::Content::SecondCopy: {
-        const wxString hash = wxString::FromAscii(WaitForDigest(file).c_str());
+        const std::string hash = WaitForDigest(file);
         // Numbers come from this search alone: a number once shown is never
         // handed out again, whatever the store holds.
         const int group = ++m_lastGroup;
         m_groups[file.contentClass] = group;
-        m_rows[file.sequence] = Insert(hash, path, group, created, size);
+        m_rows[file.sequence] = Insert(hash.c_str(), group, row);
         m_storeWatch.Resume();
-        const bool updated = m_store->SetGroupOfRow(m_rows[file.firstSequence], group, hash);
+        const bool updated = m_store->SetGroupOfRow(m_rows[file.firstSequence], group, wxString::FromAscii(hash.c_str()));
         m_storeWatch.Pause();
         if (!updated)
             throw StoreFailure{m_store->LastError()};
@@ -388,41 +401,41 @@ void SearchPipeline::Record(FoundFile& file, const wxString& path)
         break;
     }
     case FoundFile::Content::LaterCopy: {
-        const wxString hash = wxString::FromAscii(WaitForDigest(file).c_str());
+        const std::string hash = WaitForDigest(file);
         const int group = m_groups[file.contentClass];
-        m_rows[file.sequence] = Insert(hash, path, group, created, size);
+        m_rows[file.sequence] = Insert(hash.c_str(), group, row);
         m_bridge->AddToGroup(directory, file.name, group);
         break;
     }
     case FoundFile::Content::Digested:
-        RecordByDigest(file, path, created, size);
+        RecordByDigest(file, row);
         break;
     }
 }
 
-void SearchPipeline::RecordByDigest(FoundFile& file, const wxString& path, const wxString& created,
-                                    const wxString& size)
+void SearchPipeline::RecordByDigest(FoundFile& file, const Row& row)
 {
     // The reference algorithm: every file's digest, looked up in the store.
-    const wxString digest = wxString::FromAscii(WaitForDigest(file).c_str());
+    const std::string hex = WaitForDigest(file);
     const wxString& directory = *file.directory;
     // A file whose content could not be read has no fingerprint to share:
     // it is recorded, but never grouped with other unreadable files.
-    if (digest.empty()) {
-        Insert(digest, path, 0, created, size);
+    if (hex.empty()) {
+        Insert("", 0, row);
         return;
     }
+    const wxString digest = wxString::FromAscii(hex.c_str());
     m_storeWatch.Resume();
     const int group = m_store->FindGroup(digest);
     m_storeWatch.Pause();
     if (group == -2)
         throw StoreFailure{m_store->LastError()};
     if (group == -1) {
-        Insert(digest, path, 0, created, size);
+        Insert(hex.c_str(), 0, row);
         return;
     }
     if (group == 0) {
-        Insert(digest, path, 0, created, size);
+        Insert(hex.c_str(), 0, row);
         m_storeWatch.Resume();
         const int made = m_store->MakeGroup(digest);
         m_storeWatch.Pause();
@@ -431,6 +444,6 @@ void SearchPipeline::RecordByDigest(FoundFile& file, const wxString& path, const
         m_bridge->AddNewGroup(directory, file.name, made);
         return;
     }
-    Insert(digest, path, group, created, size);
+    Insert(hex.c_str(), group, row);
     m_bridge->AddToGroup(directory, file.name, group);
 }

@@ -25,6 +25,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <unordered_map>
 
 class wxSQLite3Database;
@@ -73,11 +74,17 @@ private:
     void AtSafePoint();
     void WhileWaiting();
     std::string WaitForDigest(FoundFile& file);
-    void Record(FoundFile& file, const wxString& path);
-    const wxString& CreatedText(std::int64_t seconds);
-    void RecordByDigest(FoundFile& file, const wxString& path, const wxString& created, const wxString& size);
-    wxLongLong Insert(const wxString& hash, const wxString& path, int group, const wxString& created,
-                      const wxString& size);
+    // The texts of the row being recorded, in UTF-8 as the store takes them.
+    struct Row {
+        const char* path;
+        const char* created;
+        std::uint64_t size;
+    };
+    void Record(FoundFile& file);
+    const char* PathUtf8(const FoundFile& file);
+    const char* CreatedUtf8(const platform::FileFacts& facts);
+    void RecordByDigest(FoundFile& file, const Row& row);
+    wxLongLong Insert(const char* hash, int group, const Row& row);
     void Halt();
 
     std::atomic<bool> m_keepGoing{true};
@@ -117,7 +124,13 @@ private:
     std::uint64_t m_elsewhere = 0;
     bool m_hasLastCreated = false;
     std::int64_t m_lastCreated = 0;
-    wxString m_lastCreatedText;
+    std::string m_lastCreatedText;
+    // The folder whose UTF-8 path is in m_directoryUtf8; held, so that its
+    // address cannot come back as another folder's.
+    std::shared_ptr<const wxString> m_directory;
+    std::string m_directoryUtf8;
+    // Reused for every file's path.
+    std::string m_pathUtf8;
     wxStopWatch m_batchWatch;
     wxStopWatch m_storeWatch;
 };

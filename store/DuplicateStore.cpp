@@ -24,6 +24,8 @@ private:
     wxSQLite3Statement& m_statement;
 };
 
+const char* const kInsert = "INSERT INTO fstat (ID, HASH, PATH, ID_COPY, CREATED, SIZE) VALUES (NULL, ?, ?, ?, ?, ?)";
+
 }  // namespace
 
 DuplicateStore::DuplicateStore(wxSQLite3Database* database) : m_database(database) {}
@@ -108,13 +110,35 @@ bool DuplicateStore::InsertPath(const wxString& hash, const wxString& path, int 
 {
     try {
         wxSQLite3Statement& insert =
-            Prepared(m_insert, "INSERT INTO fstat (ID, HASH, PATH, ID_COPY, CREATED, SIZE) VALUES (NULL, ?, ?, ?, ?, ?)");
+            Prepared(m_insert, kInsert);
         StatementUse use(insert);
         insert.Bind(1, hash);
         insert.Bind(2, path);
         insert.Bind(3, group);
         insert.Bind(4, created);
         insert.Bind(5, size);
+        insert.ExecuteUpdate();
+        return true;
+    } catch (const wxSQLite3Exception& e) {
+        m_lastError = e.GetMessage();
+        return false;
+    }
+}
+
+bool DuplicateStore::InsertRow(const char* hash, const char* path, int group, const char* created,
+                               std::uint64_t size)
+{
+    try {
+        wxSQLite3Statement& insert =
+            Prepared(m_insert, kInsert);
+        StatementUse use(insert);
+        insert.Bind(1, hash);
+        insert.Bind(2, path);
+        insert.Bind(3, group);
+        insert.Bind(4, created);
+        // SIZE has text affinity: SQLite stores the number as its decimal
+        // text, the same text a bound string would be.
+        insert.Bind(5, wxLongLong(static_cast<wxLongLong_t>(size)));
         insert.ExecuteUpdate();
         return true;
     } catch (const wxSQLite3Exception& e) {

@@ -40,6 +40,10 @@ public:
     // The same insert for a path already joined.
     bool InsertPath(const wxString& hash, const wxString& path, int group, const wxString& created,
                     const wxString& size);
+    // The search's insert: the same row from texts already in UTF-8 (what
+    // SQLite stores), so that the thread recording a file converts nothing.
+    // The size is stored as its decimal text, as InsertPath stores it.
+    bool InsertRow(const char* hash, const char* path, int group, const char* created, std::uint64_t size);
     // Gives every row with this digest the next group number and returns it;
     // -1 when the update failed. An error of the maximum query travels.
     int MakeGroup(const wxString& hash);

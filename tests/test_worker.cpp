@@ -296,22 +296,38 @@ TEST(WorkerLimits, MemoryGrowsWithTheDepthNotWithTheDepthTimesThePath)
 }
 
 // Only where the content need not be read: reading 5 GiB of holes would
-// prove nothing more.
-TEST(WorkerSizes, HugeSparseFileKeepsItsFullSize)
+// prove nothing more. The search stores its rows from UTF-8 and numbers; the
+// window finds them by the text it binds, so every value must be stored as
+// that text, in both modes.
+TEST(WorkerSizes, HugeSparseFileKeepsItsFullSizeAndEveryValueIsStoredAsText)
 {
     wxInitializer init;
     TempDir m_dir;
     const wxString root = m_dir.Dir("root");
     const wxString path = m_dir.File("root/huge", "");
     ASSERT_EQ(0, truncate(path.fn_str(), 5368709120LL));
+    const wxString accented = m_dir.File(wxString::FromUTF8("root/d\xc3\xa9j\xc3\xa0 \xe2\x82\xac"), "x");
     m_dir.File("root/other", "x");
-    ScratchDatabase database;
-    RunSearch(wxArrayString(1, &root), Mode::OnDemand, &database);
-    DuplicateStore store(&database.Get());
-    wxString created, size;
-    ASSERT_TRUE(store.FindDetails(path, created, size));
-    EXPECT_EQ("5368709120", size);
-    EXPECT_TRUE(created.Matches("20\?\?-*-* *:*:*")) << created;
+    for (Mode mode : {Mode::OnDemand, Mode::Plain}) {
+        SCOPED_TRACE(mode == Mode::Plain ? "plain" : "on demand");
+        ScratchDatabase database;
+        RunSearch(wxArrayString(1, &root), mode, &database);
+        DuplicateStore store(&database.Get());
+        wxString created, size;
+        if (mode == Mode::OnDemand) {
+            ASSERT_TRUE(store.FindDetails(path, created, size));
+            EXPECT_EQ("5368709120", size);
+            EXPECT_TRUE(created.Matches("20\?\?-*-* *:*:*")) << created;
+            // Plain mode digests every file: 5 GiB of holes would be read.
+            ASSERT_TRUE(wxRemoveFile(path));
+        }
+        ASSERT_TRUE(store.FindDetails(accented, created, size));
+        EXPECT_EQ("1", size);
+        EXPECT_EQ(accented, store.FindOtherMember(m_dir.PathOf("root/other"), 1));
+        EXPECT_EQ(0, database.Get().ExecuteScalar("SELECT count(*) FROM fstat WHERE typeof(HASH) <> 'text' OR "
+                                                  "typeof(PATH) <> 'text' OR typeof(CREATED) <> 'text' OR "
+                                                  "typeof(SIZE) <> 'text'"));
+    }
 }
 
 // ---------------------------------------------------------------------------
