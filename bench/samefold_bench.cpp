@@ -86,6 +86,7 @@ int main(int argc, char** argv)
 
     if (wxFileExists(dbPath))
         wxRemoveFile(dbPath);
+    DuplicateStore::PrepareLibrary();
     wxSQLite3Database database;
     database.Open(dbPath, wxString(), WXSQLITE_OPEN_READWRITE | WXSQLITE_OPEN_CREATE | WXSQLITE_OPEN_FULLMUTEX);
     DuplicateStore::CreateSchema(database);

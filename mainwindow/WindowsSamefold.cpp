@@ -165,6 +165,7 @@ bool WindowsSamefold::OpenDatabase()
 
     if (wxFileExists(m_dbPath))
         wxRemoveFile(m_dbPath);
+    DuplicateStore::PrepareLibrary();
     m_database = new wxSQLite3Database;
     try {
         // Serialised mode (full mutex): the worker thread and the GUI thread

@@ -321,13 +321,13 @@ const char* SearchPipeline::CreatedUtf8(const platform::FileFacts& facts)
 {
     if (!facts.hasCreated)
         return "...";
-    // Files made together share their second; the text is made once for them.
-    if (!m_hasLastCreated || facts.created != m_lastCreated) {
-        m_lastCreatedText = platform::FormatCreated(facts.created).utf8_str().data();
-        m_lastCreated = facts.created;
-        m_hasLastCreated = true;
+    CreatedText& slot = m_createdTexts[static_cast<std::uint64_t>(facts.created) % m_createdTexts.size()];
+    if (!slot.made || slot.seconds != facts.created) {
+        slot.text = platform::FormatCreated(facts.created).utf8_str().data();
+        slot.seconds = facts.created;
+        slot.made = true;
     }
-    return m_lastCreatedText.c_str();
+    return slot.text.c_str();
 }
 
 const char* SearchPipeline::PathUtf8(const FoundFile& file)

@@ -19,6 +19,7 @@
 #include <wx/arrstr.h>
 #include <wx/stopwatch.h>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -122,9 +123,15 @@ private:
     int m_lastGroup = 0;
     // Files recorded unread because their content is not on this computer.
     std::uint64_t m_elsewhere = 0;
-    bool m_hasLastCreated = false;
-    std::int64_t m_lastCreated = 0;
-    std::string m_lastCreatedText;
+    // Creation texts made lately, by second. Files made together share
+    // their seconds, but the walk meets them in its own order, not in the
+    // order they were made: one remembered second missed more often than not.
+    struct CreatedText {
+        bool made = false;
+        std::int64_t seconds = 0;
+        std::string text;
+    };
+    std::array<CreatedText, 256> m_createdTexts;
     // The folder whose UTF-8 path is in m_directoryUtf8; held, so that its
     // address cannot come back as another folder's.
     std::shared_ptr<const wxString> m_directory;

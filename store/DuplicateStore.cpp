@@ -4,6 +4,10 @@
 
 #include <wx/filefn.h>
 
+#include <sqlite3.h>
+
+#include <mutex>
+
 namespace {
 
 // Resets a reused statement even when the previous use left by an error.
@@ -29,6 +33,12 @@ const char* const kInsert = "INSERT INTO fstat (ID, HASH, PATH, ID_COPY, CREATED
 }  // namespace
 
 DuplicateStore::DuplicateStore(wxSQLite3Database* database) : m_database(database) {}
+
+void DuplicateStore::PrepareLibrary()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+}
 
 wxString DuplicateStore::CreationStatement()
 {

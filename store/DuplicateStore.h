@@ -19,6 +19,12 @@ public:
     DuplicateStore(const DuplicateStore&) = delete;
     DuplicateStore& operator=(const DuplicateStore&) = delete;
 
+    // Settings of the SQLite library for the whole process, before the first
+    // connection is opened (afterwards SQLite refuses them, harmlessly): no
+    // memory statistics, whose upkeep takes a process-wide lock for every
+    // allocation SQLite makes. Any thread; once.
+    static void PrepareLibrary();
+
     // The table's creation statement, exactly as the program has always run it.
     static wxString CreationStatement();
     // Runs the creation statement, then the indexes and settings that keep
