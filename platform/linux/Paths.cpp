@@ -20,7 +20,12 @@ bool PathText(const std::string& bytes, wxString& text)
     // Plain ASCII, most names, reads the same in every file-name encoding.
     const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return c > 0 && c < 0x7f; });
     if (ascii) {
-        text = wxString::FromAscii(bytes.c_str(), bytes.size());
+        // Widened in place: the general conversions cost several times more
+        // per name, and the walk makes one for every file.
+        text.clear();
+        text.reserve(bytes.size());
+        for (const char c : bytes)
+            text += static_cast<wchar_t>(c);
         return true;
     }
     text = wxString(bytes.c_str(), *wxConvFileName);
