@@ -187,6 +187,15 @@ SearchEnd SearchPipeline::Finish()
                 // inside a transaction for the next search; after a failure
                 // the rows written until then are kept where SQLite can.
                 const bool failed = Failed();
+                // The rows of files recorded last; after a failure the store
+                // is not written to again.
+                if (!failed) {
+                    try {
+                        WriteRows();
+                    } catch (const StoreFailure& failure) {
+                        Fail(SearchEnd::Cause::NotWritten, SearchEnd::Part::None, failure.message);
+                    }
+                }
                 if (!m_store->EndBatch() && !failed)
                     Fail(SearchEnd::Cause::NotWritten, SearchEnd::Part::None, m_store->LastError());
             });
@@ -281,6 +290,7 @@ void SearchPipeline::AtSafePoint()
     // Between two files, with no statement or result set open. The batch is
     // committed before the thread is held, and the next one begun only after.
     if (m_store->InBatch() && (m_gate.IsPaused() || m_batchWatch.Time() >= kBatchMilliseconds)) {
+        WriteRows();
         m_storeWatch.Resume();
         const bool committed = m_store->EndBatch();
         m_storeWatch.Pause();
@@ -300,8 +310,10 @@ void SearchPipeline::AtSafePoint()
 
 void SearchPipeline::WhileWaiting()
 {
-    // The other threads may be held at the gate: the batch is not left open
-    // meanwhile.
+    // The store is brought up to date whenever the recorder has nothing to
+    // do. The other threads may be held at the gate: the batch is not left
+    // open meanwhile.
+    WriteRows();
     if (m_gate.IsPaused() && m_store->InBatch() && !m_store->EndBatch())
         throw StoreFailure{m_store->LastError()};
 }
@@ -348,15 +360,44 @@ const char* SearchPipeline::PathUtf8(const FoundFile& file)
     return m_pathUtf8.c_str();
 }
 
-wxLongLong SearchPipeline::Insert(const char* hash, int group, const Row& row)
+void SearchPipeline::Insert(const char* hash, int group, const Row& row, std::uint64_t sequence)
 {
+    WaitingRow& waiting = m_waitingRows[m_waiting++];
+    waiting.hash.assign(hash);
+    waiting.path.assign(row.path);
+    waiting.group = group;
+    waiting.created.assign(row.created);
+    waiting.size = row.size;
+    waiting.sequence = sequence;
+    if (m_waiting == m_waitingRows.size())
+        WriteRows();
+}
+
+void SearchPipeline::WriteRows()
+{
+    if (m_waiting == 0)
+        return;
+    DuplicateStore::RowText rows[DuplicateStore::kMaxRowsAtOnce];
+    for (std::size_t i = 0; i < m_waiting; ++i) {
+        const WaitingRow& waiting = m_waitingRows[i];
+        rows[i] = {waiting.hash.c_str(), waiting.path.c_str(), waiting.group, waiting.created.c_str(), waiting.size};
+    }
+    const std::size_t count = m_waiting;
+    // Whatever happens, these rows are not offered again: after a failure
+    // the search ends with SQLite's message.
+    m_waiting = 0;
     m_storeWatch.Resume();
-    const bool inserted = m_store->InsertRow(hash, row.path, group, row.created, row.size);
-    const wxLongLong id = inserted ? m_store->LastInsertId() : wxLongLong(-1);
+    wxLongLong first;
+    const bool inserted = m_store->InsertRows(rows, count, first);
     m_storeWatch.Pause();
     if (!inserted)
         throw StoreFailure{m_store->LastError()};
-    return id;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint64_t sequence = m_waitingRows[i].sequence;
+        if (m_rows.size() <= sequence)
+            m_rows.resize(sequence + 1, wxLongLong(-1));
+        m_rows[sequence] = first + static_cast<long>(i);
+    }
 }
 
 bool SearchPipeline::ReportedFileId(platform::FileId& id) const
@@ -378,12 +419,9 @@ void SearchPipeline::Record(FoundFile& file)
     const wxString& directory = *file.directory;
     if (file.facts.contentElsewhere)
         ++m_elsewhere;
-    if (m_rows.size() <= file.sequence)
-        m_rows.resize(file.sequence + 1, wxLongLong(-1));
-
     switch (file.content) {
     case FoundFile::Content::Alone:
-        m_rows[file.sequence] = Insert("", 0, row);
+        Insert("", 0, row, file.sequence);
         break;
     case FoundFile::Content::SecondCopy: {
         const std::string hash = WaitForDigest(file);
@@ -391,7 +429,8 @@ void SearchPipeline::Record(FoundFile& file)
         // handed out again, whatever the store holds.
         const int group = ++m_lastGroup;
         m_groups[file.contentClass] = group;
-        m_rows[file.sequence] = Insert(hash.c_str(), group, row);
+        Insert(hash.c_str(), group, row, file.sequence);
+        WriteRows();
         m_storeWatch.Resume();
         const bool updated = m_store->SetGroupOfRow(m_rows[file.firstSequence], group, wxString::FromAscii(hash.c_str()));
         m_storeWatch.Pause();
@@ -403,7 +442,8 @@ void SearchPipeline::Record(FoundFile& file)
     case FoundFile::Content::LaterCopy: {
         const std::string hash = WaitForDigest(file);
         const int group = m_groups[file.contentClass];
-        m_rows[file.sequence] = Insert(hash.c_str(), group, row);
+        Insert(hash.c_str(), group, row, file.sequence);
+        WriteRows();
         m_bridge->AddToGroup(directory, file.name, group);
         break;
     }
@@ -421,21 +461,23 @@ void SearchPipeline::RecordByDigest(FoundFile& file, const Row& row)
     // A file whose content could not be read has no fingerprint to share:
     // it is recorded, but never grouped with other unreadable files.
     if (hex.empty()) {
-        Insert("", 0, row);
+        Insert("", 0, row, file.sequence);
         return;
     }
     const wxString digest = wxString::FromAscii(hex.c_str());
+    WriteRows();
     m_storeWatch.Resume();
     const int group = m_store->FindGroup(digest);
     m_storeWatch.Pause();
     if (group == -2)
         throw StoreFailure{m_store->LastError()};
     if (group == -1) {
-        Insert(hex.c_str(), 0, row);
+        Insert(hex.c_str(), 0, row, file.sequence);
         return;
     }
     if (group == 0) {
-        Insert(hex.c_str(), 0, row);
+        Insert(hex.c_str(), 0, row, file.sequence);
+        WriteRows();
         m_storeWatch.Resume();
         const int made = m_store->MakeGroup(digest);
         m_storeWatch.Pause();
@@ -444,6 +486,7 @@ void SearchPipeline::RecordByDigest(FoundFile& file, const Row& row)
         m_bridge->AddNewGroup(directory, file.name, made);
         return;
     }
-    Insert(hex.c_str(), group, row);
+    Insert(hex.c_str(), group, row, file.sequence);
+    WriteRows();
     m_bridge->AddToGroup(directory, file.name, group);
 }

@@ -85,7 +85,13 @@ private:
     const char* PathUtf8(const FoundFile& file);
     const char* CreatedUtf8(const platform::FileFacts& facts);
     void RecordByDigest(FoundFile& file, const Row& row);
-    wxLongLong Insert(const char* hash, int group, const Row& row);
+    // Puts the row of the file at `sequence` in line to be inserted; the
+    // line is written when full and by WriteRows.
+    void Insert(const char* hash, int group, const Row& row, std::uint64_t sequence);
+    // Writes the rows in line. Before anything reads the store (a Bridge
+    // call, a lookup, the window) and before every commit: until then the
+    // rows are in no one's sight.
+    void WriteRows();
     void Halt();
 
     std::atomic<bool> m_keepGoing{true};
@@ -138,6 +144,18 @@ private:
     std::string m_directoryUtf8;
     // Reused for every file's path.
     std::string m_pathUtf8;
+    // Rows waiting to be inserted, the first m_waiting of them; their texts'
+    // room is kept from row to row.
+    struct WaitingRow {
+        std::string hash;
+        std::string path;
+        int group = 0;
+        std::string created;
+        std::uint64_t size = 0;
+        std::uint64_t sequence = 0;
+    };
+    std::array<WaitingRow, DuplicateStore::kMaxRowsAtOnce> m_waitingRows;
+    std::size_t m_waiting = 0;
     wxStopWatch m_batchWatch;
     wxStopWatch m_storeWatch;
 };

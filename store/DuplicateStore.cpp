@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <mutex>
+#include <string>
 
 namespace {
 
@@ -135,21 +136,34 @@ bool DuplicateStore::InsertPath(const wxString& hash, const wxString& path, int 
     }
 }
 
-bool DuplicateStore::InsertRow(const char* hash, const char* path, int group, const char* created,
-                               std::uint64_t size)
+bool DuplicateStore::InsertRows(const RowText* rows, std::size_t count, wxLongLong& firstId)
 {
+    if (count == 0 || count > kMaxRowsAtOnce)
+        return false;
     try {
-        wxSQLite3Statement& insert =
-            Prepared(m_insert, kInsert);
+        wxSQLite3Statement& insert = m_insertRows[count - 1];
+        if (!insert.IsOk()) {
+            std::string sql = "INSERT INTO fstat (ID, HASH, PATH, ID_COPY, CREATED, SIZE) VALUES ";
+            for (std::size_t i = 0; i < count; ++i)
+                sql += i == 0 ? "(NULL, ?, ?, ?, ?, ?)" : ", (NULL, ?, ?, ?, ?, ?)";
+            insert = m_database->PrepareStatement(sql.c_str());
+        }
         StatementUse use(insert);
-        insert.Bind(1, hash);
-        insert.Bind(2, path);
-        insert.Bind(3, group);
-        insert.Bind(4, created);
-        // SIZE has text affinity: SQLite stores the number as its decimal
-        // text, the same text a bound string would be.
-        insert.Bind(5, wxLongLong(static_cast<wxLongLong_t>(size)));
+        int parameter = 1;
+        for (std::size_t i = 0; i < count; ++i) {
+            const RowText& row = rows[i];
+            insert.Bind(parameter++, row.hash);
+            insert.Bind(parameter++, row.path);
+            insert.Bind(parameter++, row.group);
+            insert.Bind(parameter++, row.created);
+            // SIZE has text affinity: SQLite stores the number as its
+            // decimal text, the same text a bound string would be.
+            insert.Bind(parameter++, wxLongLong(static_cast<wxLongLong_t>(row.size)));
+        }
         insert.ExecuteUpdate();
+        // The statement held the connection throughout, and rows of one
+        // statement take IDs one after the other in their order.
+        firstId = LastInsertId() - static_cast<long>(count - 1);
         return true;
     } catch (const wxSQLite3Exception& e) {
         m_lastError = e.GetMessage();

@@ -46,10 +46,24 @@ public:
     // The same insert for a path already joined.
     bool InsertPath(const wxString& hash, const wxString& path, int group, const wxString& created,
                     const wxString& size);
-    // The search's insert: the same row from texts already in UTF-8 (what
-    // SQLite stores), so that the thread recording a file converts nothing.
-    // The size is stored as its decimal text, as InsertPath stores it.
-    bool InsertRow(const char* hash, const char* path, int group, const char* created, std::uint64_t size);
+    // One row as the search inserts it: texts already in UTF-8 (what SQLite
+    // stores), so that the thread recording a file converts nothing. The
+    // size is stored as its decimal text, as InsertPath stores it.
+    struct RowText {
+        const char* hash;
+        const char* path;
+        int group;
+        const char* created;
+        std::uint64_t size;
+    };
+    // Most rows one InsertRows statement takes.
+    static constexpr std::size_t kMaxRowsAtOnce = 32;
+    // Inserts `count` rows (1 to kMaxRowsAtOnce) in one statement, in their
+    // order: each gets the next ID, so the first one's is `firstId`. One
+    // statement for many rows spares the table's ID counter, kept in
+    // sqlite_sequence, a read and a write per row. False when it failed; no
+    // row is then inserted.
+    bool InsertRows(const RowText* rows, std::size_t count, wxLongLong& firstId);
     // Gives every row with this digest the next group number and returns it;
     // -1 when the update failed. An error of the maximum query travels.
     int MakeGroup(const wxString& hash);
@@ -104,6 +118,8 @@ private:
     wxSQLite3Statement m_clear;
     wxSQLite3Statement m_findGroup;
     wxSQLite3Statement m_insert;
+    // By the number of rows, less one.
+    wxSQLite3Statement m_insertRows[kMaxRowsAtOnce];
     wxSQLite3Statement m_maxGroup;
     wxSQLite3Statement m_setGroup;
     wxSQLite3Statement m_countGrouped;
