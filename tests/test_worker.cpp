@@ -952,6 +952,45 @@ TEST(WorkerLargeFiles, PauseHoldsEveryThreadInsideAHugeFileAndStopEndsItsReading
     ASSERT_TRUE(outcome.end.counts);
 }
 
+// Rows are inserted several at a time, but a paused search has written the
+// row of every file it has shown: the window reads the store while the
+// search is held.
+TEST(WorkerStore, APausedSearchHasWrittenARowForEveryFileItShowed)
+{
+    wxInitializer init;
+    TempDir dir;
+    for (int i = 0; i < 200; ++i)
+        dir.File(wxString::Format("root/f%03d", i), "distinct " + std::to_string(i));
+    const wxString root = dir.Path() + "/root";
+    constexpr int kShown = 50;
+    RecordingBridge bridge;
+    std::promise<void> shown;
+    std::promise<void> paused;
+    std::shared_future<void> pausedNow = paused.get_future().share();
+    std::atomic<int> scans{0};
+    bridge.onScanning = [&](const wxString&) {
+        if (++scans == kShown) {
+            shown.set_value();
+            pausedNow.wait();
+        }
+    };
+    ScratchDatabase database;
+    const auto rows = [&database] { return database.Get().ExecuteScalar("SELECT count(*) FROM fstat"); };
+    const SearchOutcome outcome =
+        RunSearch(wxArrayString(1, &root), Mode::OnDemand, &database, &bridge, [&](WorkerSamefold& worker) {
+            shown.get_future().wait();
+            worker.PauseSearch();
+            paused.set_value();
+            EXPECT_TRUE(WaitUntil([&] { return rows() == kShown; })) << rows();
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            EXPECT_EQ(kShown, rows());
+            EXPECT_EQ(kShown, scans.load());
+            worker.ResumeSearch();
+        });
+    EXPECT_EQ(200, rows());
+    ASSERT_TRUE(outcome.end.counts);
+}
+
 TEST(WorkerLargeFiles, StopReleasesAPausedSearch)
 {
     wxInitializer init;
