@@ -70,25 +70,16 @@ private:
     bool m_atStart = true;
 };
 
-// Looks at many files of one listed folder at once, as ExamineIn does one:
-// on Linux with one system call for a whole batch where io_uring is offered,
-// else one by one. One thread at a time.
+// Looks at many files of one listed folder, as ExamineIn does one; a batch
+// leaves room for a system that can look at many in one call. One thread at
+// a time.
 class FileExaminer {
 public:
     static constexpr std::size_t kBatch = 64;
 
-    FileExaminer();
-    ~FileExaminer();
-    FileExaminer(const FileExaminer&) = delete;
-    FileExaminer& operator=(const FileExaminer&) = delete;
-
     // At most kBatch names; `ok[i]` as ExamineIn would answer for `names[i]`.
     void Examine(const Folder& folder, const std::string* const* names, std::size_t count, FileFacts* facts,
                  bool* ok);
-
-private:
-    struct Ring;
-    std::unique_ptr<Ring> m_ring;
 };
 
 }  // namespace platform

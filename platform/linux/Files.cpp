@@ -1,7 +1,6 @@
 #include "platform/Files.h"
 
 #include "platform/linux/LongPaths.h"
-#include "platform/linux/Uring.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -199,83 +198,6 @@ bool OpenFile::Rewind()
         return true;
     m_atStart = true;
     return m_fd >= 0 && lseek(m_fd, 0, SEEK_SET) == 0;
-}
-
-// ---------------------------------------------------------------------------
-
-struct FileExaminer::Ring {
-    io_uring ring;
-    bool ok = false;
-    struct statx results[kBatch];
-};
-
-FileExaminer::FileExaminer() : m_ring(new Ring)
-{
-    m_ring->ok = io_uring_queue_init(static_cast<unsigned>(kBatch), &m_ring->ring, 0) == 0;
-}
-
-FileExaminer::~FileExaminer()
-{
-    if (m_ring->ok)
-        io_uring_queue_exit(&m_ring->ring);
-}
-
-void FileExaminer::Examine(const Folder& folder, const std::string* const* names, std::size_t count,
-                           FileFacts* facts, bool* ok)
-{
-    const int dirFd = static_cast<int>(folder.Handle());
-    auto oneByOne = [&] {
-        for (std::size_t i = 0; i < count; ++i)
-            ok[i] = ExamineIn(folder, *names[i], facts[i]);
-    };
-    if (!m_ring->ok || dirFd < 0) {
-        oneByOne();
-        return;
-    }
-    io_uring* ring = &m_ring->ring;
-    int results[kBatch];
-    for (std::size_t i = 0; i < count; ++i) {
-        results[i] = -ECANCELED;
-        io_uring_sqe* sqe = io_uring_get_sqe(ring);
-        io_uring_prep_statx(sqe, dirFd, names[i]->c_str(), kExamineFlags, kFactsMask, &m_ring->results[i]);
-        io_uring_sqe_set_data64(sqe, i);
-    }
-    const bool whole =
-        RunBatch(ring, count, [&](std::uint64_t which, int result) { results[which] = result; });
-    if (!whole) {
-        io_uring_queue_exit(ring);
-        m_ring->ok = false;
-        oneByOne();
-        return;
-    }
-    std::size_t refused = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (results[i] >= 0) {
-            ok[i] = Examined(dirFd, names[i]->c_str(), m_ring->results[i], facts[i]);
-            continue;
-        }
-        // The ring's answer is final only where the file itself is the
-        // reason; a request the kernel cancelled or could not take on (no
-        // worker under a task limit, no memory) is asked again the plain way.
-        switch (-results[i]) {
-        case ENOENT:
-        case ENOTDIR:
-        case EACCES:
-        case ELOOP:
-            errno = -results[i];
-            ok[i] = false;
-            break;
-        default:
-            ++refused;
-            ok[i] = ExamineIn(folder, *names[i], facts[i]);
-            break;
-        }
-    }
-    // A ring that refuses a whole batch will refuse the next one too.
-    if (refused == count) {
-        io_uring_queue_exit(ring);
-        m_ring->ok = false;
-    }
 }
 
 }  // namespace platform

@@ -164,19 +164,4 @@ bool OpenFile::Rewind()
     return m_fd >= 0 && SetFilePointerEx(ToHandle(m_fd), start, nullptr, FILE_BEGIN) != 0;
 }
 
-// ---------------------------------------------------------------------------
-
-// No batched way here: each file is examined on its own.
-struct FileExaminer::Ring {};
-
-FileExaminer::FileExaminer() = default;
-FileExaminer::~FileExaminer() = default;
-
-void FileExaminer::Examine(const Folder& folder, const std::string* const* names, std::size_t count,
-                           FileFacts* facts, bool* ok)
-{
-    for (std::size_t i = 0; i < count; ++i)
-        ok[i] = ExamineIn(folder, *names[i], facts[i]);
-}
-
 }  // namespace platform
