@@ -123,27 +123,30 @@ private:
         // Last, so that the type never names a program not yet complete.
         Set(root, base + ".doc", m_progId);
     }
+    // The type is handed on before this program's name goes, so that an
+    // Open in another test program never finds the type naming a program
+    // with no command.
     void Unregister(wxRegKey::StdKey root, const wxString& base) const
     {
         wxLogNull quiet;
+        if (Named(root, base) == m_progId) {
+            const wxString other = OtherViewer(root, base);
+            if (other.empty())
+                wxRegKey(root, base + ".doc").DeleteSelf();
+            else
+                Set(root, base + ".doc", other);
+        }
         wxRegKey(root, base + m_progId).DeleteSelf();
-        if (Named(root, base) != m_progId)
-            return;
-        const wxString other = OtherViewer(root, base);
-        if (other.empty())
-            wxRegKey(root, base + ".doc").DeleteSelf();
-        else
-            Set(root, base + ".doc", other);
     }
     // Another test program's name under `base`; empty when there is none.
-    static wxString OtherViewer(wxRegKey::StdKey root, const wxString& base)
+    wxString OtherViewer(wxRegKey::StdKey root, const wxString& base) const
     {
         wxRegKey classes(root, base);
         wxString name;
         long index = 0;
         const wxString prefix = wxString(kProgId) + ".";
         for (bool more = classes.GetFirstKey(name, index); more; more = classes.GetNextKey(name, index))
-            if (name.StartsWith(prefix))
+            if (name.StartsWith(prefix) && name != m_progId)
                 return name;
         return wxString();
     }
