@@ -4,8 +4,10 @@
 #   docs/main-window.png          the Linux window at start;
 #   docs/search-progress.png      during that search: how far along it is, the time left;
 #   docs/search-results.png       after a search of the demo volume, a file selected;
+#   docs/windows-wine-volumes.png  samefold.exe under Wine: the volume dialog, drive D: checked;
 #   docs/windows-wine-progress.png samefold.exe under Wine during a search of drive D:;
-#   docs/windows-wine-search.png  samefold.exe under Wine after a search of drive D:.
+#   docs/windows-wine-result.png   samefold.exe under Wine: the "Result" box over the finished search;
+#   docs/windows-wine-search.png  samefold.exe under Wine after a search of drive D:, a file's details.
 #
 #   scripts/screenshots.sh [--linux-only]    (as root; --linux-only keeps the Wine picture)
 #
@@ -188,8 +190,9 @@ export DISPLAY=:$display
 
 # Starts a search from the window: the Start tool, then in the volume dialog
 # only the demo volume (the last line, which `last_line_key` selects)
-# checked, then the dialog's Start.
-search_demo_volume() {  # window dialog-name
+# checked, then the dialog's Start. With a picture, the dialog is taken
+# before its Start is pressed.
+search_demo_volume() {  # window dialog-name [picture]
   inside xdotool mousemove --window "$1" "$tool_x" "$tool_y" click 1
   local dialog
   dialog=$(window "$2")
@@ -200,15 +203,18 @@ search_demo_volume() {  # window dialog-name
   sleep 0.3
   inside xdotool key "$last_line_key" space
   sleep 0.3
+  [[ -z "${3:-}" ]] || shot "$dialog" "$3"
   "$press_start" "$dialog"
   gone "$2"
 }
 # Answers the "Result" box, then selects the second file of the first group
-# (the tree's first line is the group, its files follow).
-answer_and_select() {  # window
+# (the tree's first line is the group, its files follow). With a picture,
+# the whole screen is taken first, the box over the window.
+answer_and_select() {  # window [picture]
   local box
   box=$(window '^Result$')
   sleep 0.5
+  [[ -z "${2:-}" ]] || shot root "$2"
   inside xdotool mousemove --window "$box" 20 20 key Return
   gone '^Result$'
   inside xdotool mousemove --window "$1" 100 "$first_line_y" click 1
@@ -269,10 +275,10 @@ press_start_wine() {  # dialog
   inside xdotool mousemove --window "$1" $((WIDTH / 2 - 50)) $((HEIGHT - 22)) click 1
 }
 press_start=press_start_wine
-search_demo_volume "$win" '^Select Disks$'
+search_demo_volume "$win" '^Select Disks$' docs/windows-wine-volumes.png
 sleep 1.5
 shot "$win" docs/windows-wine-progress.png
-answer_and_select "$win"
+answer_and_select "$win" docs/windows-wine-result.png
 shot "$win" docs/windows-wine-search.png
 inside xdotool mousemove --window "$win" 300 300 key --clearmodifiers alt+F4
 gone '^Samefold$'

@@ -147,18 +147,24 @@ protected:
     // The arguments the recorder of the test main was last started with, in
     // the file system's bytes, each ended by a NUL; empty when it was not
     // started in time. The recorder must then end by itself: Open leaves no
-    // process of its own behind.
+    // process of its own behind. The record is read only once the recorder
+    // has ended: until then a handle of its own may still hold the file. On
+    // Windows the handle that moved the record into place is open with
+    // delete access for a moment after the name appears, and another
+    // program's open fails then (a sharing violation).
     static std::string Recorded(const wxString& record)
     {
         if (!PumpUntil([&] { return wxFileExists(record); }, 10000))
             return std::string();
-        std::ifstream in(platform::PathBytes(record), std::ios::binary);
-        std::stringstream content;
-        content << in.rdbuf();
+        // Written, and closed, before the record.
         std::ifstream pidFile(platform::PathBytes(record + ".pid"));
         long pid = 0;
         EXPECT_TRUE(pidFile >> pid) << "the recorder writes its process id";
         EXPECT_TRUE(PumpUntil([&] { return ProcessEnded(pid); }, 10000)) << "the recorder, process " << pid;
+        std::ifstream in(platform::PathBytes(record), std::ios::binary);
+        EXPECT_TRUE(in.is_open()) << "the record " << record.ToStdString() << " opens";
+        std::stringstream content;
+        content << in.rdbuf();
         return content.str();
     }
 

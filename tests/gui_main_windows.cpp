@@ -66,16 +66,19 @@ std::wstring ThisProgram()
 
 // The registration, under the user's classes (which Windows merges into
 // HKEY_CLASSES_ROOT) and, where the system does not merge them (Wine),
-// under HKEY_CLASSES_ROOT itself. Removed again at the end.
+// under HKEY_CLASSES_ROOT itself. Several test programs run at once in one
+// Wine prefix and each registers itself, under a program name of its own;
+// whichever registered last is started, with the environment, and so the
+// record file, of the program that opens. One that ends removes its own
+// name and, when the type names it, hands the type on to another test
+// program's name still registered: one ending never unregisters another
+// still running.
 class FakeViewer {
 public:
-    FakeViewer()
+    FakeViewer() : m_progId(wxString::Format("%s.%lu", kProgId, static_cast<unsigned long>(GetCurrentProcessId())))
     {
         Register(wxRegKey::HKCU, "Software\\Classes\\");
-        wxLogNull quiet;
-        wxRegKey check(wxRegKey::HKCR, ".doc");
-        wxString progId;
-        if (!check.Exists() || !check.QueryValue(wxString(), progId) || progId != wxString(kProgId)) {
+        if (Named(wxRegKey::HKCR, "") != m_progId) {
             Register(wxRegKey::HKCR, "");
             m_inRoot = true;
         }
@@ -96,26 +99,59 @@ private:
         if (entry.Create())
             entry.SetValue(wxString(), value);
     }
-    static void Register(wxRegKey::StdKey root, const wxString& base)
+    // The program name the type's entry gives; empty when there is none.
+    static wxString Named(wxRegKey::StdKey root, const wxString& base)
+    {
+        wxLogNull quiet;
+        wxRegKey type(root, base + ".doc");
+        wxString progId;
+        if (!type.Exists() || !type.QueryValue(wxString(), progId))
+            return wxString();
+        return progId;
+    }
+    void Register(wxRegKey::StdKey root, const wxString& base) const
     {
         wxLogNull quiet;
         const wxString program(ThisProgram());
-        Set(root, base + ".doc", kProgId);
-        Set(root, base + kProgId + "\\shell\\open\\command",
+        Set(root, base + m_progId + "\\shell\\open\\command",
             "\"" + program + "\" " + wxString(kRecordSwitch) + " \"%1\"");
         // A picture of the type as Windows names it: a library and the
         // index of an icon in it.
         std::vector<wchar_t> system(MAX_PATH);
         const UINT length = GetSystemDirectoryW(system.data(), system.size());
-        Set(root, base + kProgId + "\\DefaultIcon", wxString(system.data(), length) + "\\shell32.dll,1");
+        Set(root, base + m_progId + "\\DefaultIcon", wxString(system.data(), length) + "\\shell32.dll,1");
+        // Last, so that the type never names a program not yet complete.
+        Set(root, base + ".doc", m_progId);
     }
-    static void Unregister(wxRegKey::StdKey root, const wxString& base)
+    // The type is handed on before this program's name goes, so that an
+    // Open in another test program never finds the type naming a program
+    // with no command.
+    void Unregister(wxRegKey::StdKey root, const wxString& base) const
     {
         wxLogNull quiet;
-        wxRegKey(root, base + ".doc").DeleteSelf();
-        wxRegKey(root, base + kProgId).DeleteSelf();
+        if (Named(root, base) == m_progId) {
+            const wxString other = OtherViewer(root, base);
+            if (other.empty())
+                wxRegKey(root, base + ".doc").DeleteSelf();
+            else
+                Set(root, base + ".doc", other);
+        }
+        wxRegKey(root, base + m_progId).DeleteSelf();
+    }
+    // Another test program's name under `base`; empty when there is none.
+    wxString OtherViewer(wxRegKey::StdKey root, const wxString& base) const
+    {
+        wxRegKey classes(root, base);
+        wxString name;
+        long index = 0;
+        const wxString prefix = wxString(kProgId) + ".";
+        for (bool more = classes.GetFirstKey(name, index); more; more = classes.GetNextKey(name, index))
+            if (name.StartsWith(prefix) && name != m_progId)
+                return name;
+        return wxString();
     }
 
+    wxString m_progId;
     bool m_inRoot = false;
 };
 
