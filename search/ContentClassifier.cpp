@@ -646,14 +646,26 @@ void ContentClassifier::ClassifySplit(const Key& prefix, platform::OpenFile& fil
     if (!MayRead(size, found) || !WholeHash(file, size, hash))
         return;
     auto [chain, fresh] = m_byContent.try_emplace(Key{size, hash}, kNoClass);
+    // A copy of a class whose content is kept compares with it from the
+    // bytes the hash was made of, until a comparison that reads uses the
+    // buffer.
+    bool whole = size <= ClassHasher::kPieceSize;
     int compared = 0;
     for (std::uint32_t id = chain->second; id != kNoClass; id = m_classes[id].nextSameKey) {
         if (m_classes[id].closed)
             continue;
         if (Halted() || !WithinCandidateBound(compared))
             return;
+        const auto kept = whole ? m_keptBytes.find(id) : m_keptBytes.end();
         std::uint64_t unused1 = 0, unused2 = 0;
-        switch (Compare(id, file, found.facts, false, unused1, unused2)) {
+        Comparison result;
+        if (kept != m_keptBytes.end()) {
+            result = CompareBufferWithKept(kept->second, file, found.facts);
+        } else {
+            result = Compare(id, file, found.facts, false, unused1, unused2);
+            whole = false;
+        }
+        switch (result) {
         case Comparison::Equal:
             Join(id, found, nullptr, self);
             return;
@@ -863,6 +875,17 @@ void ContentClassifier::Keep(std::uint32_t classId, const void* bytes, std::size
         return;
     m_keptBytes[classId].assign(static_cast<const char*>(bytes), size);
     m_keptTotal += size;
+}
+
+ContentClassifier::Comparison ContentClassifier::CompareBufferWithKept(const std::string& kept,
+                                                                       const platform::OpenFile& file,
+                                                                       const platform::FileFacts& expected) const
+{
+    if (kept.size() != expected.size || std::memcmp(kept.data(), m_newBuffer.data(), kept.size()) != 0)
+        return Comparison::Differ;
+    // As after a read: the bytes count only if the file is still as the
+    // walk saw it, now that they were read.
+    return StillAsRead(file, expected) ? Comparison::Equal : Comparison::NewFailed;
 }
 
 ContentClassifier::Comparison ContentClassifier::CompareWithKept(const std::string& kept, platform::OpenFile& file,

@@ -134,6 +134,8 @@ private:
     void ClassifyAgainstOne(std::uint32_t& first, const Key& prefix, platform::OpenFile& file, const Incoming& self,
                             FoundFile& found);
     void ClassifySplit(const Key& prefix, platform::OpenFile& file, const Incoming& self, FoundFile& found);
+    // The quick hash of the whole content. A file of one piece
+    // (ClassHasher::kPieceSize or less) is then whole in m_newBuffer.
     bool WholeHash(platform::OpenFile& file, std::uint64_t size, std::uint64_t& hash);
     // Reads `file` and the first member of the class side by side, piece by
     // piece. With `wantHashes`, a difference does not end the reading: both
@@ -161,6 +163,10 @@ private:
     // the budget allows, so that later members compare with it in memory
     // rather than with the first member read again.
     void Keep(std::uint32_t classId, const void* bytes, std::size_t size);
+    // As CompareWithKept, for a file whose whole content is in m_newBuffer
+    // already, read from `file`: nothing is read again.
+    Comparison CompareBufferWithKept(const std::string& kept, const platform::OpenFile& file,
+                                     const platform::FileFacts& expected) const;
     Comparison CompareWithKept(const std::string& kept, platform::OpenFile& file, const platform::FileFacts& expected,
                                bool wantHashes, std::uint64_t& memberHash, std::uint64_t& newHash);
     bool Halted() const;

@@ -776,6 +776,8 @@ TEST(WorkerChanges, FilesChangedDuringTheSearchNeverLendTheirDigestToOthers)
     const std::string middle = RandomBytes(64 << 10, 22);
     std::string middleOther = middle;
     middleOther.back() ^= 0x5a;
+    std::string middleThird = middle;
+    middleThird[middle.size() / 2] ^= 0x5a;
     auto after = [&](std::vector<std::string> tail) {
         std::vector<std::string> all = budgetSpent;
         all.insert(all.end(), tail.begin(), tail.end());
@@ -835,6 +837,13 @@ TEST(WorkerChanges, FilesChangedDuringTheSearchNeverLendTheirDigestToOthers)
              std::ofstream(paths[3].fn_str(), std::ios::binary | std::ios::app) << "x";
          },
          {3}, 1, 1},
+        // Three contents share a size and their first 4 KiB: the last file
+        // is compared with the class's kept content from the bytes its
+        // hash was made of, and those must be of the file the walk saw. The
+        // pair of large files holds the classifier until the change.
+        {"file behind a shared first 4 KiB rewritten to a kept content",
+         {middle, middleOther, middle, c, c, middleThird}, 4,
+         [&](const Paths& paths, const TempDir&) { Overwrite(paths[5], middle); }, {5}, 2, 1},
         {"small file rewritten at its size", {c, c, "small", "small"}, 1,
          [](const Paths& paths, const TempDir&) { Overwrite(paths[3], "SMALL"); }, {3}, 1, -1},
     };
