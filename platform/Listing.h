@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -77,6 +78,17 @@ bool ListDirectoryIn(const Folder& parent, const std::string& name, const std::s
 // walk holds while it lists the folder's subfolders. Null when the system
 // refuses one more handle.
 std::unique_ptr<Folder> HoldFolder(const Folder& folder);
+
+// The name that starts at `at` in a block of names each ended by '\0' (as
+// NameListing holds them), with `at` moved past its end. `at` must be the
+// start of a name.
+inline std::string_view NextName(const std::string& names, std::size_t& at)
+{
+    const std::size_t start = at;
+    const std::size_t end = names.find('\0', start);
+    at = end + 1;
+    return std::string_view(names).substr(start, end - start);
+}
 
 // A folder's entries as the walk will take them, read ahead of the walk:
 // names only, with no text made of them and nothing opened but the folder.

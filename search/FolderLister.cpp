@@ -181,10 +181,7 @@ bool FolderLister::Step()
             m_levels.pop_back();
             continue;
         }
-        const std::size_t end = level.subdirs.find('\0', level.next);
-        const std::string name = level.subdirs.substr(level.next, end - level.next);
-        level.next = end + 1;
-        ListOne(name);
+        ListOne(std::string(platform::NextName(level.subdirs, level.next)));
         return true;
     }
 }
@@ -225,7 +222,7 @@ void FolderLister::ListOne(const std::string& name)
         std::size_t start = 0;
         if (folder.listing.filesCarried) {
             for (std::uint32_t i = 0; i < folder.listing.files; ++i)
-                start = folder.listing.names.find('\0', start) + 1;
+                platform::NextName(folder.listing.names, start);
         }
         Level level;
         level.name = name;

@@ -125,21 +125,16 @@ bool Walker::TakeListedFiles(const platform::Folder* parent, const std::string& 
     std::size_t start = 0;
     std::size_t kept = 0;
     for (std::uint32_t i = 0; i < listed.listing.files; ++i) {
-        const std::size_t end = names.find('\0', start);
         platform::DirEntry& entry = listing.files[kept];
-        entry.bytes.assign(names, start, end - start);
-        start = end + 1;
+        entry.bytes.assign(platform::NextName(names, start));
         if (platform::PathText(entry.bytes, entry.text))
             ++kept;
         else
             listing.unnamed.push_back(entry.bytes);
     }
     listing.files.resize(kept);
-    for (std::size_t at = 0; at < listed.listing.unnamed.size();) {
-        const std::size_t end = listed.listing.unnamed.find('\0', at);
-        listing.unnamed.push_back(listed.listing.unnamed.substr(at, end - at));
-        at = end + 1;
-    }
+    for (std::size_t at = 0; at < listed.listing.unnamed.size();)
+        listing.unnamed.emplace_back(platform::NextName(listed.listing.unnamed, at));
     return true;
 }
 
