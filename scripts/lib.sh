@@ -120,3 +120,15 @@ check_fstat_table() {
     return 1
   fi
 }
+
+# Waits up to SECONDS for a program run in the background to leave its exit
+# status in FILE; prints the status, or "running" when it has not ended.
+status_in() {  # file seconds
+  local tenths
+  for ((tenths = $2 * 10; ; tenths--)); do
+    [[ -s "$1" ]] && { cat "$1"; return; }
+    ((tenths > 0)) || break
+    sleep 0.1
+  done
+  echo running
+}

@@ -85,14 +85,7 @@ start() {  # user tree name
   runs+=($!)
 }
 # Waits up to `seconds` for a run's exit status; prints it, or "running".
-status_of() {  # name seconds
-  for ((tenths = $2 * 10; ; tenths--)); do
-    [[ -s "$work/$1.status" ]] && { cat "$work/$1.status"; return; }
-    ((tenths > 0)) || break
-    sleep 0.1
-  done
-  echo running
-}
+status_of() { status_in "$work/$1.status" "$2"; }  # name seconds
 # The id of the newest visible top-level window named Samefold.
 window_after() {  # ids-to-ignore...
   for _ in $(seq 200); do

@@ -97,15 +97,7 @@ start() {  # name
   ) &
   runs+=($!)
 }
-status_of() {  # name seconds
-  local tenths
-  for ((tenths = $2 * 10; ; tenths--)); do
-    [[ -s "$work/$1.status" ]] && { cat "$work/$1.status"; return; }
-    ((tenths > 0)) || break
-    sleep 0.1
-  done
-  echo running
-}
+status_of() { status_in "$work/$1.status" "$2"; }  # name seconds
 window() {  # name-pattern
   local _ id
   for _ in $(seq 300); do
