@@ -29,8 +29,6 @@ private:
     wxSQLite3Statement& m_statement;
 };
 
-const char* const kInsert = "INSERT INTO fstat (ID, HASH, PATH, ID_COPY, CREATED, SIZE) VALUES (NULL, ?, ?, ?, ?, ?)";
-
 }  // namespace
 
 DuplicateStore::DuplicateStore(wxSQLite3Database* database) : m_database(database) {}
@@ -85,6 +83,18 @@ wxSQLite3Statement& DuplicateStore::Prepared(wxSQLite3Statement& statement, cons
     return statement;
 }
 
+wxSQLite3Statement& DuplicateStore::InsertStatement(std::size_t rows)
+{
+    wxSQLite3Statement& insert = m_insertRows[rows - 1];
+    if (!insert.IsOk()) {
+        std::string sql = "INSERT INTO fstat (ID, HASH, PATH, ID_COPY, CREATED, SIZE) VALUES ";
+        for (std::size_t i = 0; i < rows; ++i)
+            sql += i == 0 ? "(NULL, ?, ?, ?, ?, ?)" : ", (NULL, ?, ?, ?, ?, ?)";
+        insert = m_database->PrepareStatement(sql.c_str());
+    }
+    return insert;
+}
+
 bool DuplicateStore::ClearFiles(bool byDigest)
 {
     try {
@@ -120,8 +130,7 @@ bool DuplicateStore::InsertPath(const wxString& hash, const wxString& path, int 
                                 const wxString& size)
 {
     try {
-        wxSQLite3Statement& insert =
-            Prepared(m_insert, kInsert);
+        wxSQLite3Statement& insert = InsertStatement(1);
         StatementUse use(insert);
         insert.Bind(1, hash);
         insert.Bind(2, path);
@@ -141,13 +150,7 @@ bool DuplicateStore::InsertRows(const RowText* rows, std::size_t count, wxLongLo
     if (count == 0 || count > kMaxRowsAtOnce)
         return false;
     try {
-        wxSQLite3Statement& insert = m_insertRows[count - 1];
-        if (!insert.IsOk()) {
-            std::string sql = "INSERT INTO fstat (ID, HASH, PATH, ID_COPY, CREATED, SIZE) VALUES ";
-            for (std::size_t i = 0; i < count; ++i)
-                sql += i == 0 ? "(NULL, ?, ?, ?, ?, ?)" : ", (NULL, ?, ?, ?, ?, ?)";
-            insert = m_database->PrepareStatement(sql.c_str());
-        }
+        wxSQLite3Statement& insert = InsertStatement(count);
         StatementUse use(insert);
         int parameter = 1;
         for (std::size_t i = 0; i < count; ++i) {

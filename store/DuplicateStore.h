@@ -110,6 +110,8 @@ public:
 
 private:
     wxSQLite3Statement& Prepared(wxSQLite3Statement& statement, const char* sql);
+    // The insert of `rows` rows (1 to kMaxRowsAtOnce), prepared on first use.
+    wxSQLite3Statement& InsertStatement(std::size_t rows);
     int MaxGroup();
 
     wxSQLite3Database* m_database;
@@ -117,8 +119,7 @@ private:
     wxString m_lastError;
     wxSQLite3Statement m_clear;
     wxSQLite3Statement m_findGroup;
-    wxSQLite3Statement m_insert;
-    // By the number of rows, less one.
+    // By the number of rows, less one (InsertStatement).
     wxSQLite3Statement m_insertRows[kMaxRowsAtOnce];
     wxSQLite3Statement m_maxGroup;
     wxSQLite3Statement m_setGroup;
