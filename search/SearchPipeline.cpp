@@ -349,11 +349,7 @@ const char* SearchPipeline::PathUtf8(const FoundFile& file)
     // and a folder's text is converted once for all its files.
     if (file.directory != m_directory) {
         m_directory = file.directory;
-        m_directoryUtf8 = m_directory->utf8_str().data();
-        const std::string separator = platform::PathSeparator().utf8_str().data();
-        if (m_directoryUtf8.size() < separator.size() ||
-            m_directoryUtf8.compare(m_directoryUtf8.size() - separator.size(), separator.size(), separator) != 0)
-            m_directoryUtf8 += separator;
+        m_directoryUtf8 = platform::JoinPath(*m_directory, wxString()).utf8_str().data();
     }
     m_pathUtf8.assign(m_directoryUtf8);
     m_pathUtf8.append(file.nameBytes);

@@ -138,8 +138,9 @@ private:
         std::string text;
     };
     std::array<CreatedText, 256> m_createdTexts;
-    // The folder whose UTF-8 path is in m_directoryUtf8; held, so that its
-    // address cannot come back as another folder's.
+    // The folder whose path, ready for a name (in UTF-8, with its
+    // separator), is in m_directoryUtf8; held, so that its address cannot
+    // come back as another folder's.
     std::shared_ptr<const wxString> m_directory;
     std::string m_directoryUtf8;
     // Reused for every file's path.
