@@ -205,8 +205,8 @@ private:
     // Contents of classes with two members or more, read when the second
     // joined: what a file read again would have given, as it was then, which
     // is all that a file-by-file search ever sees of a file.
-    static constexpr std::size_t kKeepFileMost = 256 << 10;
-    static constexpr std::size_t kKeepTotal = 16 << 20;
+    static constexpr std::size_t kKeepFileMost = 1 << 20;
+    static constexpr std::size_t kKeepTotal = 32 << 20;
     std::unordered_map<std::uint32_t, std::string> m_keptBytes;
     std::size_t m_keptTotal = 0;
     // What the search proved of each class with two members or more.
