@@ -149,7 +149,8 @@ void WindowsSamefold::SearchFinished()
 {
     wxString error;
     auto sizes = m_search->GroupFileSizes(error);
-    m_queue->Post([this, sizes = std::move(sizes), error = std::move(error)] { ApplySearchFinished(sizes, error); });
+    m_queue->PostLast(
+        [this, sizes = std::move(sizes), error = std::move(error)] { ApplySearchFinished(sizes, error); });
 }
 
 void WindowsSamefold::ApplySearchFinished(const std::vector<std::pair<int, std::uint64_t>>& sizes,

@@ -29,6 +29,9 @@ constexpr long kFewestPerRun = 16;
 // other timers come first, and a window that repaints a large tree several
 // times a second would have time for nothing else.
 constexpr long kShortestPause = 50;
+// Once the search has ended, only the user's input and the repaint need the
+// event loop between runs.
+constexpr long kCatchUpPause = 10;
 // The status bar repaints at once when its text changes: a path per file
 // would keep it busy for nothing.
 constexpr auto kStatusInterval = std::chrono::milliseconds(100);
@@ -50,10 +53,21 @@ WindowQueue::~WindowQueue()
 
 void WindowQueue::Post(std::function<void()> work)
 {
+    Enqueue(std::move(work), false);
+}
+
+void WindowQueue::PostLast(std::function<void()> work)
+{
+    Enqueue(std::move(work), true);
+}
+
+void WindowQueue::Enqueue(std::function<void()> work, bool last)
+{
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_closed)
         return;
     m_work.push_back(std::move(work));
+    m_lastPosted = m_lastPosted || last;
     Schedule();
 }
 
@@ -142,10 +156,12 @@ void WindowQueue::Run()
         }
         // Anything left comes back after the pause; a post or a status that
         // arrives meanwhile finds the run already scheduled.
+        if (!more)
+            m_lastPosted = false;
         m_scheduled = more || m_statusChanged;
         if (m_scheduled) {
             const long spent = std::chrono::duration_cast<std::chrono::milliseconds>(end - start).count();
-            m_timer.StartOnce(static_cast<int>(std::max(kShortestPause, spent)));
+            m_timer.StartOnce(static_cast<int>(m_lastPosted ? kCatchUpPause : std::max(kShortestPause, spent)));
         }
     }
     if (showStatus)

@@ -28,12 +28,17 @@ public:
 
     // Any thread.
     void Post(std::function<void()> work);
+    // Any thread: the search's last report. The reports still waiting before
+    // it are applied with short pauses: no search thread needs the cores
+    // any more, and a click still waits for one run at most.
+    void PostLast(std::function<void()> work);
     void SetStatus(const wxString& text);
 
     // GUI thread: drops what is queued; nothing posted later runs.
     void Close();
 
 private:
+    void Enqueue(std::function<void()> work, bool last);
     void Schedule();
     void Run();
     void OnTimer(wxTimerEvent& event);
@@ -50,6 +55,8 @@ private:
     // A run is queued or its timer is set; the next post need not ask again.
     bool m_scheduled = false;
     bool m_closed = false;
+    // The last report is queued: the runs up to it pause only briefly.
+    bool m_lastPosted = false;
     // GUI thread: how many reports the next run may apply.
     RunSizer m_sizer;
 
