@@ -73,7 +73,10 @@ void DuplicateStore::CreateSchema(wxSQLite3Database& database)
     // spares two lock calls and a cache check per statement.
     database.ExecuteQuery("PRAGMA locking_mode=EXCLUSIVE").Finalize();
     database.ExecuteUpdate("CREATE INDEX fstat_path ON fstat(PATH)");
-    database.ExecuteUpdate("CREATE INDEX fstat_group ON fstat(ID_COPY)");
+    // Most rows belong to no group (0) and come in rising ID order: in
+    // descending order of group their entries go to the index's end, where
+    // SQLite appends without rebalancing, instead of just before group 1's.
+    database.ExecuteUpdate("CREATE INDEX fstat_group ON fstat(ID_COPY DESC)");
 }
 
 wxSQLite3Statement& DuplicateStore::Prepared(wxSQLite3Statement& statement, const char* sql)
