@@ -36,9 +36,10 @@ wxString Below(const wxString& base, const wxString& relative)
 TempDir::TempDir()
 {
     // The system's folder for temporary files: /tmp, or the user's Temp
-    // folder on Windows. The unique name is taken as a file, then made a folder.
-    m_path = wxFileName::CreateTempFileName("samefold-test-");
-    wxRemoveFile(m_path);
+    // folder on Windows. The folder is named after the unique file, which
+    // stays: a name given up would be free for another test program.
+    m_reserved = wxFileName::CreateTempFileName("samefold-test-");
+    m_path = m_reserved + ".d";
     wxMkdir(m_path);
 }
 
@@ -47,6 +48,7 @@ TempDir::~TempDir()
     // Byte-wise, so names that are not text go too.
     std::error_code ignored;
     std::filesystem::remove_all(FsPath(m_path), ignored);
+    wxRemoveFile(m_reserved);
 }
 
 wxString TempDir::PathOf(const wxString& relative) const
@@ -140,8 +142,10 @@ std::vector<std::string> RecordingBridge::Calls() const
 
 ScratchDatabase::ScratchDatabase(const wxString& folder)
 {
+    // The empty file the unique name was taken as is an empty database; it
+    // is kept, since on Windows a name given up is free for another test
+    // program at once.
     m_path = wxFileName::CreateTempFileName(folder.empty() ? wxString("samefold-search") : folder + "/samefold-search");
-    wxRemoveFile(m_path);
     m_database.Open(m_path, wxString(), WXSQLITE_OPEN_READWRITE | WXSQLITE_OPEN_CREATE | WXSQLITE_OPEN_FULLMUTEX);
     DuplicateStore::CreateSchema(m_database);
 }

@@ -34,6 +34,10 @@ public:
     bool HardLink(const wxString& existing, const wxString& relative) const;
 
 private:
+    // The unique name the system gave, held as an empty file for as long as
+    // the folder lives: on Windows the name is unique only while it exists,
+    // and test programs run side by side.
+    wxString m_reserved;
     wxString m_path;
 };
 

@@ -184,8 +184,10 @@ int main(int argc, char** argv)
     if (RecordArguments(status))
         return status;
     ::testing::InitGoogleTest(&argc, argv);
-    const wxString records = wxFileName::CreateTempFileName("samefold-record-");
-    wxRemoveFile(records);
+    // Named after a unique file that stays until the end: a name given up
+    // would be free for another test program.
+    const wxString reserved = wxFileName::CreateTempFileName("samefold-record-");
+    const wxString records = reserved + ".d";
     wxMkdir(records);
     const std::wstring record = (records + "\\record").ToStdWstring();
     SetEnvironmentVariableW(L"SAMEFOLD_TEST_RECORD", record.c_str());
@@ -196,5 +198,6 @@ int main(int argc, char** argv)
     }
     std::error_code ignored;
     std::filesystem::remove_all(std::filesystem::path(records.ToStdWstring()), ignored);
+    wxRemoveFile(reserved);
     return result;
 }

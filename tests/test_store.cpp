@@ -12,8 +12,9 @@ class StoreTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // Kept as the empty database it is: given up, the name would be
+        // free for another test program (Windows).
         m_path = wxFileName::CreateTempFileName("samefold-store");
-        wxRemoveFile(m_path);
         m_database.Open(m_path, wxString(), WXSQLITE_OPEN_READWRITE | WXSQLITE_OPEN_CREATE | WXSQLITE_OPEN_FULLMUTEX);
         DuplicateStore::CreateSchema(m_database);
     }
