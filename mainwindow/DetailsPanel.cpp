@@ -61,10 +61,13 @@ wxString Shortened(const wxString& text, int width, const wxDC& dc, const wxStri
     while (head < tail && span(0, head + 1) <= budget - span(tail, length))
         ++head;
     // The sum of parts can differ from the whole by kerning: shrink until
-    // the real text fits.
+    // the real text fits. A whole last part gives way only once the start is
+    // gone, or the name the end was sized for would lose its first letters
+    // to a pixel of kerning.
+    const bool wholeLastPart = tail <= lastPart;
     wxString shown = text.Left(head) + kEllipsis + text.Mid(tail);
     while (dc.GetTextExtent(shown).x > width && (head > 0 || tail < length)) {
-        if (head > 0 && (tail == length || head >= length - tail))
+        if (head > 0 && (wholeLastPart || tail == length || head >= length - tail))
             --head;
         else
             ++tail;
