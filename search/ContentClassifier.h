@@ -45,6 +45,11 @@ public:
     // in the status (ShowScanning), and not at all after a stop request.
     static constexpr std::uint64_t kReadAheadBytes = 1 << 20;
 
+    // A class's content is kept in memory, once its second member joined,
+    // when it is one piece at most and the contents kept so far leave room.
+    static constexpr std::size_t kKeepFileMost = ClassHasher::kPieceSize;
+    static constexpr std::size_t kKeepTotal = 32 << 20;
+
     // None of the references is owned.
     ContentClassifier(PauseGate& gate, SearchCounters& counters, ClassHasher& hasher, WalkQueue& queue,
                       const std::atomic<bool>& keepGoing, const std::atomic<bool>& halt);
@@ -205,8 +210,6 @@ private:
     // Contents of classes with two members or more, read when the second
     // joined: what a file read again would have given, as it was then, which
     // is all that a file-by-file search ever sees of a file.
-    static constexpr std::size_t kKeepFileMost = 1 << 20;
-    static constexpr std::size_t kKeepTotal = 32 << 20;
     std::unordered_map<std::uint32_t, std::string> m_keptBytes;
     std::size_t m_keptTotal = 0;
     // What the search proved of each class with two members or more.

@@ -9,6 +9,7 @@
 #include "platform/Md5.h"
 #include "platform/PeakMemory.h"
 #include "platform/Paths.h"
+#include "search/ContentClassifier.h"
 #include "search/FolderLister.h"
 #include "search/Walker.h"
 #include "store/DuplicateStore.h"
@@ -766,11 +767,13 @@ TEST(WorkerChanges, FilesChangedDuringTheSearchNeverLendTheirDigestToOthers)
     // The same start and size: compared with the class of `c`, byte by byte.
     std::string other = c;
     other.back() ^= 0x5a;
-    // Sixteen MiB of small classes first: no more contents are kept in
-    // memory, and the members of later classes are read again from disk.
+    // Small classes filling the whole budget of kept contents first: no more
+    // contents are kept in memory, and the members of later classes are read
+    // again from disk.
+    const int budgetClasses = static_cast<int>(ContentClassifier::kKeepTotal / (256 << 10));
     std::vector<std::string> budgetSpent;
-    for (int i = 0; i < 64; ++i) {
-        budgetSpent.push_back(RandomBytes(256 << 10, 100 + i));
+    for (int i = 0; i < budgetClasses; ++i) {
+        budgetSpent.push_back(RandomBytes(256 << 10, 1000 + i));
         budgetSpent.push_back(budgetSpent.back());
     }
     const std::string middle = RandomBytes(64 << 10, 22);
@@ -817,7 +820,7 @@ TEST(WorkerChanges, FilesChangedDuringTheSearchNeverLendTheirDigestToOthers)
              const wxString spare = dir.File("spare", middleOther);
              ASSERT_EQ(0, rename(spare.fn_str(), paths[spent].fn_str()));
          },
-         {spent}, 66, 0},
+         {spent}, budgetClasses + 2, 0},
         // The second member stands in for it: one group, as when every file
         // is digested.
         {"first member vanished", {c, c, c, c}, 2,
