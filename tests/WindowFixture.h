@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -138,22 +139,32 @@ protected:
 
     // Starts a search of every listed volume through the real dialog. The
     // dialog may come a moment after the command, once a previous search's
-    // thread has ended.
+    // thread has ended; it is then shown from inside the toolkit's Yield,
+    // which goes on dispatching after it, and a small search can run to its
+    // "Result" box before the Yield returns. That box is answered here and
+    // kept for AnswerResult; any other box is still unexpected.
     void StartSearchOfAllVolumes()
     {
         bool asked = false;
+        m_earlyResult.reset();
         wxTEST_DIALOG(Command(ID_START_SEARCH); PumpUntil([&] { return asked; }, 10000),
                       ExpectDialog<SelectDisksDialog>([&](SelectDisksDialog* dialog) {
                           asked = true;
                           dialog->ProcessWindowEvent(*MakeButtonEvent(dialog, ID_BUTTON_SELECT_ALL));
                           dialog->ProcessWindowEvent(*MakeButtonEvent(dialog, ID_BUTTON_START));
-                      }));
+                      }),
+                      ExpectResultBox(m_earlyResult).Optional());
     }
 
     // Pumps until the search's "Result" box appears, answers it and gives
     // its text; empty when no box came.
     wxString AnswerResult()
     {
+        if (m_earlyResult) {
+            const wxString text = *m_earlyResult;
+            m_earlyResult.reset();
+            return text;
+        }
         wxString text;
         bool reported = false;
         wxTEST_DIALOG(PumpUntil([&] { return reported; }, 20000),
@@ -187,6 +198,28 @@ protected:
     TempDir m_programDir;
     TempDir m_volumes;
     WindowsSamefold* m_window = nullptr;
+
+private:
+    // A "Result" box, answered OK and its text kept; no other box.
+    class ExpectResultBox : public wxExpectModalBase<wxMessageDialog, ExpectResultBox> {
+    public:
+        explicit ExpectResultBox(std::optional<wxString>& text) : m_text(&text) {}
+
+    protected:
+        int OnInvoked(wxMessageDialog* box) const override
+        {
+            if (box->GetTitle() != "Result")
+                return wxID_NONE;
+            *m_text = box->GetMessage();
+            return wxID_OK;
+        }
+
+    private:
+        std::optional<wxString>* m_text;
+    };
+
+    // The box of a search that ended while it was being started.
+    std::optional<wxString> m_earlyResult;
 };
 
 // The same window over a program folder without pictures or help page.
