@@ -11,7 +11,6 @@
 #include "GuiTestSupport.h"
 
 #include <wx/app.h>
-#include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/msw/registry.h>
 
@@ -184,20 +183,10 @@ int main(int argc, char** argv)
     if (RecordArguments(status))
         return status;
     ::testing::InitGoogleTest(&argc, argv);
-    // Named after a unique file that stays until the end: a name given up
-    // would be free for another test program.
-    const wxString reserved = wxFileName::CreateTempFileName("samefold-record-");
-    const wxString records = reserved + ".d";
-    wxMkdir(records);
-    const std::wstring record = (records + "\\record").ToStdWstring();
+    // Outlives the viewer, which is ended before the folder goes.
+    const TempDir records;
+    const std::wstring record = (records.Path() + "\\record").ToStdWstring();
     SetEnvironmentVariableW(L"SAMEFOLD_TEST_RECORD", record.c_str());
-    int result = 0;
-    {
-        FakeViewer viewer;
-        result = RunWindowTests(argc, argv, EmptyPictureDrawnByHand);
-    }
-    std::error_code ignored;
-    std::filesystem::remove_all(std::filesystem::path(records.ToStdWstring()), ignored);
-    wxRemoveFile(reserved);
-    return result;
+    FakeViewer viewer;
+    return RunWindowTests(argc, argv, EmptyPictureDrawnByHand);
 }
