@@ -6,7 +6,7 @@
 namespace platform {
 
 // Raises the limit on open files as far as the system lets this process
-// (the soft limit to the hard one on Linux), once, and gives it.
+// (the soft limit to the hard one on Linux) and gives it, as it is now.
 std::size_t RaiseOpenFileLimit();
 
 // True when the last failure to open a file or folder on this thread was
