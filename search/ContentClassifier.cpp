@@ -578,10 +578,10 @@ void ContentClassifier::ClassifySmall(std::uint32_t& first, const Key& prefix, c
             continue;
         if (Halted() || !WithinCandidateBound(compared))
             return;
-        const auto kept = m_keptBytes.find(id);
+        const auto kept = m_kept.Find(id);
         platform::FileFacts memberState;
-        if (kept != m_keptBytes.end()) {
-            if (kept->second != head)
+        if (kept) {
+            if (*kept != head)
                 continue;
         } else {
             if (!ReadMember(id, size, memberBytes, memberState)) {
@@ -598,7 +598,7 @@ void ContentClassifier::ClassifySmall(std::uint32_t& first, const Key& prefix, c
         if (candidate.members == 1)
             m_proofs[id].firstState = memberState;
         Join(id, found, &head, self);
-        Keep(id, head.data(), head.size());
+        m_kept.Keep(id, head.data(), head.size());
         return;
     }
     const std::uint32_t id = NewClass(self, prefix);
@@ -656,11 +656,11 @@ void ContentClassifier::ClassifySplit(const Key& prefix, platform::OpenFile& fil
             continue;
         if (Halted() || !WithinCandidateBound(compared))
             return;
-        const auto kept = whole ? m_keptBytes.find(id) : m_keptBytes.end();
+        const auto kept = whole ? m_kept.Find(id) : std::nullopt;
         std::uint64_t unused1 = 0, unused2 = 0;
         Comparison result;
-        if (kept != m_keptBytes.end()) {
-            result = CompareBufferWithKept(kept->second, file, found.facts);
+        if (kept) {
+            result = CompareBufferWithKept(*kept, file, found.facts);
         } else {
             result = Compare(id, file, found.facts, false, unused1, unused2);
             whole = false;
@@ -773,9 +773,8 @@ ContentClassifier::Comparison ContentClassifier::CompareOnce(std::uint32_t class
                                                              const platform::FileFacts& expected, bool wantHashes,
                                                              std::uint64_t& memberHash, std::uint64_t& newHash)
 {
-    const auto kept = m_keptBytes.find(classId);
-    if (kept != m_keptBytes.end())
-        return CompareWithKept(kept->second, file, expected, wantHashes, memberHash, newHash);
+    if (const auto kept = m_kept.Find(classId))
+        return CompareWithKept(*kept, file, expected, wantHashes, memberHash, newHash);
     const std::uint64_t size = expected.size;
     platform::OpenFile member;
     platform::FileFacts memberState;
@@ -865,19 +864,11 @@ ContentClassifier::Comparison ContentClassifier::CompareOnce(std::uint32_t class
     }
     // Less than a piece: the whole content is in the buffer.
     if (size <= ClassHasher::kPieceSize)
-        Keep(classId, m_newBuffer.data(), static_cast<std::size_t>(size));
+        m_kept.Keep(classId, m_newBuffer.data(), static_cast<std::size_t>(size));
     return Comparison::Equal;
 }
 
-void ContentClassifier::Keep(std::uint32_t classId, const void* bytes, std::size_t size)
-{
-    if (size > kKeepFileMost || m_keptTotal + size > kKeepTotal || m_keptBytes.count(classId))
-        return;
-    m_keptBytes[classId].assign(static_cast<const char*>(bytes), size);
-    m_keptTotal += size;
-}
-
-ContentClassifier::Comparison ContentClassifier::CompareBufferWithKept(const std::string& kept,
+ContentClassifier::Comparison ContentClassifier::CompareBufferWithKept(std::string_view kept,
                                                                        const platform::OpenFile& file,
                                                                        const platform::FileFacts& expected) const
 {
@@ -888,7 +879,7 @@ ContentClassifier::Comparison ContentClassifier::CompareBufferWithKept(const std
     return StillAsRead(file, expected) ? Comparison::Equal : Comparison::NewFailed;
 }
 
-ContentClassifier::Comparison ContentClassifier::CompareWithKept(const std::string& kept, platform::OpenFile& file,
+ContentClassifier::Comparison ContentClassifier::CompareWithKept(std::string_view kept, platform::OpenFile& file,
                                                                  const platform::FileFacts& expected,
                                                                  bool wantHashes, std::uint64_t& memberHash,
                                                                  std::uint64_t& newHash)

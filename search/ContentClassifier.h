@@ -26,6 +26,7 @@
 #include "search/ClassHasher.h"
 #include "search/DigestMode.h"
 #include "search/FoundFile.h"
+#include "search/KeptContents.h"
 #include "search/PauseGate.h"
 #include "search/SearchCounters.h"
 #include "search/WalkQueue.h"
@@ -34,6 +35,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <deque>
 #include <unordered_map>
 #include <unordered_set>
@@ -164,15 +166,11 @@ private:
     // were read.
     bool StillAsExamined(const FoundFile& found, const platform::OpenFile& file) const;
     static bool StillAsRead(const platform::OpenFile& file, const platform::FileFacts& before);
-    // Keeps the content of a class with two members, when it is small and
-    // the budget allows, so that later members compare with it in memory
-    // rather than with the first member read again.
-    void Keep(std::uint32_t classId, const void* bytes, std::size_t size);
     // As CompareWithKept, for a file whose whole content is in m_newBuffer
     // already, read from `file`: nothing is read again.
-    Comparison CompareBufferWithKept(const std::string& kept, const platform::OpenFile& file,
+    Comparison CompareBufferWithKept(std::string_view kept, const platform::OpenFile& file,
                                      const platform::FileFacts& expected) const;
-    Comparison CompareWithKept(const std::string& kept, platform::OpenFile& file, const platform::FileFacts& expected,
+    Comparison CompareWithKept(std::string_view kept, platform::OpenFile& file, const platform::FileFacts& expected,
                                bool wantHashes, std::uint64_t& memberHash, std::uint64_t& newHash);
     bool Halted() const;
     // Logs and counts a file whose bytes were needed and could not be read,
@@ -210,8 +208,7 @@ private:
     // Contents of classes with two members or more, read when the second
     // joined: what a file read again would have given, as it was then, which
     // is all that a file-by-file search ever sees of a file.
-    std::unordered_map<std::uint32_t, std::string> m_keptBytes;
-    std::size_t m_keptTotal = 0;
+    KeptContents m_kept{kKeepTotal, kKeepFileMost};
     // What the search proved of each class with two members or more.
     struct Proof {
         std::shared_ptr<DigestSlot> digest;
