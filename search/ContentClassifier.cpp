@@ -178,7 +178,9 @@ ContentClassifier::ContentClassifier(PauseGate& gate, SearchCounters& counters, 
       m_heads(platform::HeadReader::kBatch),
       m_headRead(platform::HeadReader::kBatch),
       m_memberBuffer(ClassHasher::kPieceSize),
-      m_newBuffer(ClassHasher::kPieceSize)
+      // One byte more than a piece: a whole file is read with a byte past
+      // its end asked for, which must not come.
+      m_newBuffer(ClassHasher::kPieceSize + 1)
 {
 }
 
@@ -272,6 +274,10 @@ void ContentClassifier::ReadHeads(FoundFile* const* files, std::size_t count)
             continue;
         const auto sized = m_bySize.find(found.facts.size);
         if (sized != m_bySize.end()) {
+            // Most likely one more copy, which Classify reads whole at once:
+            // its head read here would be read again with the rest.
+            if (sized->second.copies && found.facts.size > kPrefixSize && found.facts.size <= ClassHasher::kPieceSize)
+                continue;
             if (!sized->second.indexed && !m_firstHeads.count(found.facts.size)) {
                 // Held for IndexFirstOfSize; filled below when the read works.
                 m_firstHeads[found.facts.size];
@@ -463,6 +469,7 @@ void ContentClassifier::Join(std::uint32_t classId, FoundFile& found, const std:
     ContentClass& group = m_classes[classId];
     Proof& proof = m_proofs[classId];
     if (group.members == 1) {
+        m_bySize[group.size].copies = true;
         found.content = FoundFile::Content::SecondCopy;
         found.firstSequence = group.first.sequence;
         if (smallContent) {
@@ -505,9 +512,26 @@ void ContentClassifier::Classify(std::uint32_t folder, FoundFile& found, const s
     // has grown, since the walk must not be taken for empty.
     platform::OpenFile file;
     std::string ownHead;
-    if (!readHead && !Halted() && !(OpenFound(found, file) && ReadPrefix(file, size, ownHead))) {
-        Unreadable(found);
-        return;
+    // A file of one piece that no batch read is read whole here, since a
+    // copy's every byte will be needed; when that fails (the file grew or
+    // shrank meanwhile), its prefix is read again and it goes the way of
+    // any file, which finds out what changed.
+    bool inBuffer = false;
+    if (!readHead && !Halted()) {
+        bool read = OpenFound(found, file);
+        if (read && size > kPrefixSize && size <= ClassHasher::kPieceSize) {
+            inBuffer = ReadWhole(file, size);
+            if (inBuffer)
+                ownHead.assign(reinterpret_cast<const char*>(m_newBuffer.data()), kPrefixSize);
+            else
+                read = file.Rewind() && ReadPrefix(file, size, ownHead);
+        } else if (read) {
+            read = ReadPrefix(file, size, ownHead);
+        }
+        if (!read) {
+            Unreadable(found);
+            return;
+        }
     }
     if (Halted())
         return;
@@ -530,9 +554,9 @@ void ContentClassifier::Classify(std::uint32_t folder, FoundFile& found, const s
         return;
     }
     if (!split)
-        ClassifyAgainstOne(*first, key, file, self, found);
+        ClassifyAgainstOne(*first, key, file, self, found, inBuffer);
     else
-        ClassifySplit(key, file, self, found);
+        ClassifySplit(key, file, self, found, inBuffer);
 }
 
 void ContentClassifier::IndexFirstOfSize(const FileRef& firstOfSize, std::uint64_t size)
@@ -607,14 +631,17 @@ void ContentClassifier::ClassifySmall(std::uint32_t& first, const Key& prefix, c
 }
 
 void ContentClassifier::ClassifyAgainstOne(std::uint32_t& first, const Key& prefix, platform::OpenFile& file,
-                                           const Incoming& self, FoundFile& found)
+                                           const Incoming& self, FoundFile& found, bool inBuffer)
 {
     const std::uint64_t size = file.Size();
     if (!MayRead(size, found))
         return;
     const std::uint32_t id = first;
     std::uint64_t memberHash = 0, newHash = 0;
-    switch (Compare(id, file, found.facts, true, memberHash, newHash)) {
+    const auto kept = inBuffer ? m_kept.Find(id) : std::nullopt;
+    const Comparison result = kept ? CompareBufferWithKept(*kept, file, found.facts, true, memberHash, newHash)
+                                   : Compare(id, file, found.facts, true, memberHash, newHash);
+    switch (result) {
     case Comparison::Equal:
         Join(id, found, nullptr, self);
         return;
@@ -639,11 +666,11 @@ void ContentClassifier::ClassifyAgainstOne(std::uint32_t& first, const Key& pref
 }
 
 void ContentClassifier::ClassifySplit(const Key& prefix, platform::OpenFile& file, const Incoming& self,
-                                      FoundFile& found)
+                                      FoundFile& found, bool inBuffer)
 {
     const std::uint64_t size = file.Size();
     std::uint64_t hash = 0;
-    if (!MayRead(size, found) || !WholeHash(file, size, hash))
+    if (!MayRead(size, found) || !WholeHash(file, size, hash, inBuffer))
         return;
     auto [chain, fresh] = m_byContent.try_emplace(Key{size, hash}, kNoClass);
     // A copy of a class whose content is kept compares with it from the
@@ -660,7 +687,7 @@ void ContentClassifier::ClassifySplit(const Key& prefix, platform::OpenFile& fil
         std::uint64_t unused1 = 0, unused2 = 0;
         Comparison result;
         if (kept) {
-            result = CompareBufferWithKept(*kept, file, found.facts);
+            result = CompareBufferWithKept(*kept, file, found.facts, false, unused1, unused2);
         } else {
             result = Compare(id, file, found.facts, false, unused1, unused2);
             whole = false;
@@ -686,11 +713,21 @@ void ContentClassifier::ClassifySplit(const Key& prefix, platform::OpenFile& fil
     chain->second = own;
 }
 
-bool ContentClassifier::WholeHash(platform::OpenFile& file, std::uint64_t size, std::uint64_t& hash)
+bool ContentClassifier::WholeHash(platform::OpenFile& file, std::uint64_t size, std::uint64_t& hash, bool inBuffer)
 {
+    QuickHash quick(m_hashKey);
+    if (size <= ClassHasher::kPieceSize) {
+        if (!inBuffer) {
+            m_gate.Pass();
+            if (Halted() || !ReadWhole(file, size))
+                return false;
+        }
+        quick.Add(m_newBuffer.data(), static_cast<std::size_t>(size));
+        hash = quick.Value();
+        return true;
+    }
     if (!file.Rewind())
         return false;
-    QuickHash quick(m_hashKey);
     std::uint64_t offset = 0;
     while (offset < size) {
         m_gate.Pass();
@@ -870,36 +907,18 @@ ContentClassifier::Comparison ContentClassifier::CompareOnce(std::uint32_t class
 
 ContentClassifier::Comparison ContentClassifier::CompareBufferWithKept(std::string_view kept,
                                                                        const platform::OpenFile& file,
-                                                                       const platform::FileFacts& expected) const
+                                                                       const platform::FileFacts& expected,
+                                                                       bool wantHashes, std::uint64_t& memberHash,
+                                                                       std::uint64_t& newHash) const
 {
-    if (kept.size() != expected.size || std::memcmp(kept.data(), m_newBuffer.data(), kept.size()) != 0)
-        return Comparison::Differ;
-    // As after a read: the bytes count only if the file is still as the
-    // walk saw it, now that they were read.
-    return StillAsRead(file, expected) ? Comparison::Equal : Comparison::NewFailed;
-}
-
-ContentClassifier::Comparison ContentClassifier::CompareWithKept(std::string_view kept, platform::OpenFile& file,
-                                                                 const platform::FileFacts& expected,
-                                                                 bool wantHashes, std::uint64_t& memberHash,
-                                                                 std::uint64_t& newHash)
-{
-    // One piece: kept contents are never larger.
+    // Kept contents are one piece at most, and so is the buffer.
     const std::size_t size = kept.size();
-    if (!file.Rewind())
-        return Comparison::NewFailed;
-    m_gate.Pass();
-    if (Halted())
-        return Comparison::Stopped;
-    const long got = size > 0 ? file.Read(m_newBuffer.data(), size) : 0;
-    if (got > 0)
-        m_counters.bytesRead += static_cast<std::uint64_t>(got);
-    unsigned char extra;
-    if (got != static_cast<long>(size) || file.Read(&extra, 1) != 0)
-        return Comparison::NewFailed;
-    if (std::memcmp(kept.data(), m_newBuffer.data(), size) == 0)
+    if (size == expected.size && std::memcmp(kept.data(), m_newBuffer.data(), size) == 0) {
+        // As after a read: the bytes count only if the file is still as the
+        // walk saw it, now that they were read.
         return StillAsRead(file, expected) ? Comparison::Equal : Comparison::NewFailed;
-    if (wantHashes) {
+    }
+    if (wantHashes && size == expected.size) {
         QuickHash member(m_hashKey), incoming(m_hashKey);
         member.Add(reinterpret_cast<const unsigned char*>(kept.data()), size);
         incoming.Add(m_newBuffer.data(), size);
@@ -907,6 +926,36 @@ ContentClassifier::Comparison ContentClassifier::CompareWithKept(std::string_vie
         newHash = incoming.Value();
     }
     return Comparison::Differ;
+}
+
+ContentClassifier::Comparison ContentClassifier::CompareWithKept(std::string_view kept, platform::OpenFile& file,
+                                                                 const platform::FileFacts& expected,
+                                                                 bool wantHashes, std::uint64_t& memberHash,
+                                                                 std::uint64_t& newHash)
+{
+    m_gate.Pass();
+    if (Halted())
+        return Comparison::Stopped;
+    if (!ReadWhole(file, kept.size()))
+        return Comparison::NewFailed;
+    return CompareBufferWithKept(kept, file, expected, wantHashes, memberHash, newHash);
+}
+
+bool ContentClassifier::ReadWhole(platform::OpenFile& file, std::uint64_t size)
+{
+    if (!file.Rewind())
+        return false;
+    const std::size_t wanted = static_cast<std::size_t>(size);
+    unsigned char* buffer = m_newBuffer.data();
+    long got = file.ReadOnce(buffer, wanted + 1);
+    // A file system may hand out less than asked for before the end.
+    if (got > 0 && static_cast<std::size_t>(got) < wanted) {
+        const long more = file.Read(buffer + got, wanted + 1 - static_cast<std::size_t>(got));
+        got = more < 0 ? -1 : got + more;
+    }
+    if (got > 0)
+        m_counters.bytesRead += static_cast<std::uint64_t>(got);
+    return got == static_cast<long>(wanted);
 }
 
 void ContentClassifier::Digest(FoundFile& found)

@@ -98,6 +98,9 @@ private:
         // Set once a second file of this size came: the files are then in
         // the prefix index and `alone` is no longer used.
         bool indexed = false;
+        // Set once two files of this size proved identical: a later file of
+        // the size is then most likely one more copy.
+        bool copies = false;
     };
     struct Key {
         std::uint64_t size;
@@ -138,12 +141,18 @@ private:
     // `file`: the file in hand, when it was opened rather than read in a batch.
     void ClassifySmall(std::uint32_t& first, const Key& prefix, const std::string& head, const Incoming& self,
                        FoundFile& found, platform::OpenFile& file);
+    // `inBuffer`: the file's whole content is in m_newBuffer already.
     void ClassifyAgainstOne(std::uint32_t& first, const Key& prefix, platform::OpenFile& file, const Incoming& self,
-                            FoundFile& found);
-    void ClassifySplit(const Key& prefix, platform::OpenFile& file, const Incoming& self, FoundFile& found);
+                            FoundFile& found, bool inBuffer);
+    void ClassifySplit(const Key& prefix, platform::OpenFile& file, const Incoming& self, FoundFile& found,
+                       bool inBuffer);
     // The quick hash of the whole content. A file of one piece
     // (ClassHasher::kPieceSize or less) is then whole in m_newBuffer.
-    bool WholeHash(platform::OpenFile& file, std::uint64_t size, std::uint64_t& hash);
+    bool WholeHash(platform::OpenFile& file, std::uint64_t size, std::uint64_t& hash, bool inBuffer);
+    // Reads the whole of a file of one piece at most into m_newBuffer, from
+    // its start, and makes sure that it ends there: one call where the
+    // system allows, where a read and a read of the end were two.
+    bool ReadWhole(platform::OpenFile& file, std::uint64_t size);
     // Reads `file` and the first member of the class side by side, piece by
     // piece. With `wantHashes`, a difference does not end the reading: both
     // quick hashes of the whole contents come back. A class without a digest
@@ -169,7 +178,8 @@ private:
     // As CompareWithKept, for a file whose whole content is in m_newBuffer
     // already, read from `file`: nothing is read again.
     Comparison CompareBufferWithKept(std::string_view kept, const platform::OpenFile& file,
-                                     const platform::FileFacts& expected) const;
+                                     const platform::FileFacts& expected, bool wantHashes, std::uint64_t& memberHash,
+                                     std::uint64_t& newHash) const;
     Comparison CompareWithKept(std::string_view kept, platform::OpenFile& file, const platform::FileFacts& expected,
                                bool wantHashes, std::uint64_t& memberHash, std::uint64_t& newHash);
     bool Halted() const;

@@ -787,6 +787,15 @@ TEST(WorkerChanges, FilesChangedDuringTheSearchNeverLendTheirDigestToOthers)
         return all;
     };
     const std::size_t spent = budgetSpent.size();
+    // Files of sizes of their own, more than a batch of them: a copy after
+    // them is classified in a later batch than the pair before them, when
+    // its size is known to have copies.
+    std::vector<std::string> pairThenLater{middle, middle};
+    for (int i = 1; i <= 70; ++i)
+        pairThenLater.push_back(std::string(static_cast<std::size_t>(i), 'f'));
+    for (const std::string& tail : {c, c, middle})
+        pairThenLater.push_back(tail);
+    const std::size_t later = pairThenLater.size() - 1;
     using Paths = std::vector<wxString>;
     struct Attack {
         const char* name;
@@ -800,6 +809,8 @@ TEST(WorkerChanges, FilesChangedDuringTheSearchNeverLendTheirDigestToOthers)
         // -1: either way, as the change lands before or after the head of
         // the file was read.
         int unseen;
+        // What the first file left out is said of it, where it matters.
+        const char* why = nullptr;
     };
     const Attack attacks[] = {
         // The file the class was proved with holds what the third holds now:
@@ -847,6 +858,13 @@ TEST(WorkerChanges, FilesChangedDuringTheSearchNeverLendTheirDigestToOthers)
         {"file behind a shared first 4 KiB rewritten to a kept content",
          {middle, middleOther, middle, c, c, middleThird}, 4,
          [&](const Paths& paths, const TempDir&) { Overwrite(paths[5], middle); }, {5}, 2, 1},
+        // Read whole at once, where it turns out longer than the walk saw
+        // it: read again the way of any file, found changed, left out.
+        {"later copy of a size with copies grown", pairThenLater, later - 2,
+         [&](const Paths& paths, const TempDir&) {
+             std::ofstream(paths[later].fn_str(), std::ios::binary | std::ios::app) << "x";
+         },
+         {later}, 2, 1, "changed while it was read"},
         {"small file rewritten at its size", {c, c, "small", "small"}, 1,
          [](const Paths& paths, const TempDir&) { Overwrite(paths[3], "SMALL"); }, {3}, 1, -1},
     };
@@ -877,6 +895,9 @@ TEST(WorkerChanges, FilesChangedDuringTheSearchNeverLendTheirDigestToOthers)
         EXPECT_EQ(attack.groups, Count(outcome.calls, "new ")) << attack.name;
         if (attack.unseen >= 0) {
             EXPECT_EQ(static_cast<std::uint64_t>(attack.unseen), outcome.end.unseen) << attack.name;
+        }
+        if (attack.why) {
+            EXPECT_TRUE(outcome.end.firstUnseen.Contains(attack.why)) << attack.name << ": " << outcome.end.firstUnseen;
         }
     }
 }
