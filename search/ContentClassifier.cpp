@@ -469,7 +469,11 @@ void ContentClassifier::Join(std::uint32_t classId, FoundFile& found, const std:
     ContentClass& group = m_classes[classId];
     Proof& proof = m_proofs[classId];
     if (group.members == 1) {
-        m_bySize[group.size].copies = true;
+        // Whether the class's content was kept decides whether reading a
+        // later copy whole at once pays: otherwise it is compared piece by
+        // piece with the first member, and read again.
+        if (group.size > kPrefixSize && m_kept.Find(classId))
+            m_bySize[group.size].copies = true;
         found.content = FoundFile::Content::SecondCopy;
         found.firstSequence = group.first.sequence;
         if (smallContent) {

@@ -98,8 +98,9 @@ private:
         // Set once a second file of this size came: the files are then in
         // the prefix index and `alone` is no longer used.
         bool indexed = false;
-        // Set once two files of this size proved identical: a later file of
-        // the size is then most likely one more copy.
+        // Set once two files of this size proved identical and their content
+        // was kept: a later file of the size is then most likely one more
+        // copy, compared with that content.
         bool copies = false;
     };
     struct Key {
