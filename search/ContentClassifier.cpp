@@ -177,6 +177,7 @@ ContentClassifier::ContentClassifier(PauseGate& gate, SearchCounters& counters, 
       m_byPrefix(new PrefixIndex(m_classes)),
       m_heads(platform::HeadReader::kBatch),
       m_headRead(platform::HeadReader::kBatch),
+      m_wholeAt(platform::HeadReader::kBatch, nullptr),
       m_memberBuffer(ClassHasher::kPieceSize),
       // One byte more than a piece: a whole file is read with a byte past
       // its end asked for, which must not come.
@@ -220,7 +221,7 @@ void ContentClassifier::Run(DigestMode mode)
                     lastEntry = found->folder;
                     folder = AddFolder(found->where->Path());
                 }
-                Classify(folder, *found, m_headRead[i] ? &m_heads[i] : nullptr);
+                Classify(folder, *found, m_headRead[i] ? &m_heads[i] : nullptr, m_wholeAt[i]);
             }
             found->where.reset();
             m_queue.MarkReady(found, m_waited);
@@ -237,6 +238,8 @@ void ContentClassifier::ReadHeads(FoundFile* const* files, std::size_t count)
     struct Purpose {
         std::size_t file;
         bool firstOfSize;
+        // Its whole content is asked for, into m_batchWholes.
+        bool whole;
     };
     Purpose purposes[kMost];
     std::string firstPaths[kMost];
@@ -258,7 +261,26 @@ void ContentClassifier::ReadHeads(FoundFile* const* files, std::size_t count)
         read.facts = found.facts;
         read.buffer = &head[0];
         read.size = head.size();
-        purposes[wanted++] = Purpose{i, false};
+        purposes[wanted++] = Purpose{i, false, false};
+    };
+    // Whole contents are asked for one byte past their size, which must not
+    // come, as small files' heads are.
+    std::size_t wholeBytes = 0;
+    auto askWhole = [&](std::size_t i) {
+        const FoundFile& found = *files[i];
+        const std::size_t asked = static_cast<std::size_t>(found.facts.size) + 1;
+        if (asked > m_batchWholes.Size() - wholeBytes)
+            return false;
+        platform::HeadRead& read = reads[wanted];
+        read = platform::HeadRead();
+        read.folder = found.where.get();
+        read.name = &found.nameBytes;
+        read.facts = found.facts;
+        read.buffer = reinterpret_cast<char*>(m_batchWholes.Data() + wholeBytes);
+        read.size = asked;
+        wholeBytes += asked;
+        purposes[wanted++] = Purpose{i, false, true};
+        return true;
     };
 
     // A file's head is needed when an earlier file has its size: earlier in
@@ -268,16 +290,22 @@ void ContentClassifier::ReadHeads(FoundFile* const* files, std::size_t count)
     // The loop below may stop early, when the batch of reads is full: no
     // file may keep a mark of the batch before.
     std::fill(m_headRead.begin(), m_headRead.end(), false);
+    std::fill(m_wholeAt.begin(), m_wholeAt.end(), nullptr);
     for (std::size_t i = 0; i < count; ++i) {
         const FoundFile& found = *files[i];
         if (!found.where)
             continue;
         const auto sized = m_bySize.find(found.facts.size);
         if (sized != m_bySize.end()) {
-            // Most likely one more copy, which Classify reads whole at once:
-            // its head read here would be read again with the rest.
-            if (sized->second.copies && found.facts.size > kPrefixSize && found.facts.size <= ClassHasher::kPieceSize)
+            // Most likely one more copy, to be compared whole with a kept
+            // content: it is read whole here, together with the others, as
+            // far as room allows, and else by Classify, at once. Its head
+            // alone would be read again with the rest.
+            if (sized->second.copies && found.facts.size > kPrefixSize && found.facts.size <= ClassHasher::kPieceSize) {
+                if (askWhole(i) && wanted == kMost)
+                    break;
                 continue;
+            }
             if (!sized->second.indexed && !m_firstHeads.count(found.facts.size)) {
                 // Held for IndexFirstOfSize; filled below when the read works.
                 m_firstHeads[found.facts.size];
@@ -286,7 +314,7 @@ void ContentClassifier::ReadHeads(FoundFile* const* files, std::size_t count)
                 read = platform::HeadRead();
                 read.name = &firstPaths[wanted];
                 read.facts.size = found.facts.size;
-                purposes[wanted++] = Purpose{0, true};
+                purposes[wanted++] = Purpose{0, true, false};
                 if (wanted == kMost)
                     break;
             }
@@ -340,6 +368,11 @@ void ContentClassifier::ReadHeads(FoundFile* const* files, std::size_t count)
             continue;
         }
         const std::size_t i = purposes[k].file;
+        if (purposes[k].whole) {
+            if (got == static_cast<long>(size))
+                m_wholeAt[i] = reinterpret_cast<const unsigned char*>(reads[k].buffer);
+            continue;
+        }
         if (whole) {
             m_heads[i].resize(static_cast<std::size_t>(expected));
             m_headRead[i] = true;
@@ -498,7 +531,8 @@ void ContentClassifier::Join(std::uint32_t classId, FoundFile& found, const std:
     found.digest = proof.digest;
 }
 
-void ContentClassifier::Classify(std::uint32_t folder, FoundFile& found, const std::string* readHead)
+void ContentClassifier::Classify(std::uint32_t folder, FoundFile& found, const std::string* readHead,
+                                 const unsigned char* readWhole)
 {
     found.content = FoundFile::Content::Alone;
     const std::uint64_t size = found.facts.size;
@@ -516,17 +550,16 @@ void ContentClassifier::Classify(std::uint32_t folder, FoundFile& found, const s
     // has grown, since the walk must not be taken for empty.
     platform::OpenFile file;
     std::string ownHead;
-    // A file of one piece that no batch read is read whole here, since a
-    // copy's every byte will be needed; when that fails (the file grew or
+    // A likely copy of one piece that no batch read is read whole here, since
+    // its every byte will be needed; when that fails (the file grew or
     // shrank meanwhile), its prefix is read again and it goes the way of
     // any file, which finds out what changed.
-    bool inBuffer = false;
-    if (!readHead && !Halted()) {
+    const unsigned char* whole = readWhole;
+    if (!readHead && !readWhole && !Halted()) {
         bool read = OpenFound(found, file);
-        if (read && size > kPrefixSize && size <= ClassHasher::kPieceSize) {
-            inBuffer = ReadWhole(file, size);
-            if (inBuffer)
-                ownHead.assign(reinterpret_cast<const char*>(m_newBuffer.data()), kPrefixSize);
+        if (read && sized->second.copies && size > kPrefixSize && size <= ClassHasher::kPieceSize) {
+            if (ReadWhole(file, size))
+                whole = m_newBuffer.data();
             else
                 read = file.Rewind() && ReadPrefix(file, size, ownHead);
         } else if (read) {
@@ -539,6 +572,8 @@ void ContentClassifier::Classify(std::uint32_t folder, FoundFile& found, const s
     }
     if (Halted())
         return;
+    if (whole)
+        ownHead.assign(reinterpret_cast<const char*>(whole), kPrefixSize);
     const std::string& head = readHead ? *readHead : ownHead;
     const Key key{size, QuickHash::Of(reinterpret_cast<const unsigned char*>(head.data()), head.size(), m_hashKey)};
     const Incoming self{found.sequence, folder, found.nameBytes};
@@ -552,15 +587,14 @@ void ContentClassifier::Classify(std::uint32_t folder, FoundFile& found, const s
         ClassifySmall(*first, key, head, self, found, file);
         return;
     }
-    // The rest of a larger file is read through a file of its own.
-    if (!file.IsOpen() && !OpenFound(found, file)) {
-        Unreadable(found);
+    // The rest of a larger file is read through a file of its own, unless
+    // all of it is in memory already.
+    if (!whole && !OpenInHand(found, file))
         return;
-    }
     if (!split)
-        ClassifyAgainstOne(*first, key, file, self, found, inBuffer);
+        ClassifyAgainstOne(*first, key, file, self, found, whole);
     else
-        ClassifySplit(key, file, self, found, inBuffer);
+        ClassifySplit(key, file, self, found, whole);
 }
 
 void ContentClassifier::IndexFirstOfSize(const FileRef& firstOfSize, std::uint64_t size)
@@ -635,16 +669,21 @@ void ContentClassifier::ClassifySmall(std::uint32_t& first, const Key& prefix, c
 }
 
 void ContentClassifier::ClassifyAgainstOne(std::uint32_t& first, const Key& prefix, platform::OpenFile& file,
-                                           const Incoming& self, FoundFile& found, bool inBuffer)
+                                           const Incoming& self, FoundFile& found, const unsigned char* whole)
 {
-    const std::uint64_t size = file.Size();
+    const std::uint64_t size = found.facts.size;
     if (!MayRead(size, found))
         return;
     const std::uint32_t id = first;
     std::uint64_t memberHash = 0, newHash = 0;
-    const auto kept = inBuffer ? m_kept.Find(id) : std::nullopt;
-    const Comparison result = kept ? CompareBufferWithKept(*kept, file, found.facts, true, memberHash, newHash)
-                                   : Compare(id, file, found.facts, true, memberHash, newHash);
+    const auto kept = whole ? m_kept.Find(id) : std::nullopt;
+    Comparison result;
+    if (kept)
+        result = CompareWholeWithKept(*kept, whole, found, file, true, memberHash, newHash);
+    else if (OpenInHand(found, file))
+        result = Compare(id, file, found.facts, true, memberHash, newHash);
+    else
+        return;
     switch (result) {
     case Comparison::Equal:
         Join(id, found, nullptr, self);
@@ -670,17 +709,16 @@ void ContentClassifier::ClassifyAgainstOne(std::uint32_t& first, const Key& pref
 }
 
 void ContentClassifier::ClassifySplit(const Key& prefix, platform::OpenFile& file, const Incoming& self,
-                                      FoundFile& found, bool inBuffer)
+                                      FoundFile& found, const unsigned char* whole)
 {
-    const std::uint64_t size = file.Size();
+    const std::uint64_t size = found.facts.size;
     std::uint64_t hash = 0;
-    if (!MayRead(size, found) || !WholeHash(file, size, hash, inBuffer))
+    if (!MayRead(size, found) || !WholeHash(file, size, hash, whole))
         return;
     auto [chain, fresh] = m_byContent.try_emplace(Key{size, hash}, kNoClass);
     // A copy of a class whose content is kept compares with it from the
     // bytes the hash was made of, until a comparison that reads uses the
     // buffer.
-    bool whole = size <= ClassHasher::kPieceSize;
     int compared = 0;
     for (std::uint32_t id = chain->second; id != kNoClass; id = m_classes[id].nextSameKey) {
         if (m_classes[id].closed)
@@ -691,10 +729,12 @@ void ContentClassifier::ClassifySplit(const Key& prefix, platform::OpenFile& fil
         std::uint64_t unused1 = 0, unused2 = 0;
         Comparison result;
         if (kept) {
-            result = CompareBufferWithKept(*kept, file, found.facts, false, unused1, unused2);
+            result = CompareWholeWithKept(*kept, whole, found, file, false, unused1, unused2);
         } else {
+            if (!OpenInHand(found, file))
+                return;
             result = Compare(id, file, found.facts, false, unused1, unused2);
-            whole = false;
+            whole = nullptr;
         }
         switch (result) {
         case Comparison::Equal:
@@ -717,16 +757,18 @@ void ContentClassifier::ClassifySplit(const Key& prefix, platform::OpenFile& fil
     chain->second = own;
 }
 
-bool ContentClassifier::WholeHash(platform::OpenFile& file, std::uint64_t size, std::uint64_t& hash, bool inBuffer)
+bool ContentClassifier::WholeHash(platform::OpenFile& file, std::uint64_t size, std::uint64_t& hash,
+                                  const unsigned char*& whole)
 {
     QuickHash quick(m_hashKey);
     if (size <= ClassHasher::kPieceSize) {
-        if (!inBuffer) {
+        if (!whole) {
             m_gate.Pass();
             if (Halted() || !ReadWhole(file, size))
                 return false;
+            whole = m_newBuffer.data();
         }
-        quick.Add(m_newBuffer.data(), static_cast<std::size_t>(size));
+        quick.Add(whole, static_cast<std::size_t>(size));
         hash = quick.Value();
         return true;
     }
@@ -909,27 +951,38 @@ ContentClassifier::Comparison ContentClassifier::CompareOnce(std::uint32_t class
     return Comparison::Equal;
 }
 
-ContentClassifier::Comparison ContentClassifier::CompareBufferWithKept(std::string_view kept,
-                                                                       const platform::OpenFile& file,
-                                                                       const platform::FileFacts& expected,
-                                                                       bool wantHashes, std::uint64_t& memberHash,
-                                                                       std::uint64_t& newHash) const
+ContentClassifier::Comparison ContentClassifier::MatchKept(std::string_view kept, const unsigned char* bytes,
+                                                           std::uint64_t size, bool wantHashes,
+                                                           std::uint64_t& memberHash, std::uint64_t& newHash) const
 {
-    // Kept contents are one piece at most, and so is the buffer.
-    const std::size_t size = kept.size();
-    if (size == expected.size && std::memcmp(kept.data(), m_newBuffer.data(), size) == 0) {
-        // As after a read: the bytes count only if the file is still as the
-        // walk saw it, now that they were read.
-        return StillAsRead(file, expected) ? Comparison::Equal : Comparison::NewFailed;
-    }
-    if (wantHashes && size == expected.size) {
+    // Kept contents are one piece at most, and so are contents in memory.
+    if (kept.size() != size)
+        return Comparison::Differ;
+    if (std::memcmp(kept.data(), bytes, kept.size()) == 0)
+        return Comparison::Equal;
+    if (wantHashes) {
         QuickHash member(m_hashKey), incoming(m_hashKey);
-        member.Add(reinterpret_cast<const unsigned char*>(kept.data()), size);
-        incoming.Add(m_newBuffer.data(), size);
+        member.Add(reinterpret_cast<const unsigned char*>(kept.data()), kept.size());
+        incoming.Add(bytes, kept.size());
         memberHash = member.Value();
         newHash = incoming.Value();
     }
     return Comparison::Differ;
+}
+
+ContentClassifier::Comparison ContentClassifier::CompareWholeWithKept(std::string_view kept,
+                                                                      const unsigned char* whole,
+                                                                      const FoundFile& found,
+                                                                      const platform::OpenFile& file,
+                                                                      bool wantHashes, std::uint64_t& memberHash,
+                                                                      std::uint64_t& newHash) const
+{
+    const Comparison result = MatchKept(kept, whole, found.facts.size, wantHashes, memberHash, newHash);
+    // As after any read: the bytes count only if the file is still as the
+    // walk saw it, now that they were read.
+    if (result == Comparison::Equal && !StillAsExamined(found, file))
+        return Comparison::NewFailed;
+    return result;
 }
 
 ContentClassifier::Comparison ContentClassifier::CompareWithKept(std::string_view kept, platform::OpenFile& file,
@@ -942,7 +995,18 @@ ContentClassifier::Comparison ContentClassifier::CompareWithKept(std::string_vie
         return Comparison::Stopped;
     if (!ReadWhole(file, kept.size()))
         return Comparison::NewFailed;
-    return CompareBufferWithKept(kept, file, expected, wantHashes, memberHash, newHash);
+    const Comparison result = MatchKept(kept, m_newBuffer.data(), expected.size, wantHashes, memberHash, newHash);
+    if (result == Comparison::Equal && !StillAsRead(file, expected))
+        return Comparison::NewFailed;
+    return result;
+}
+
+bool ContentClassifier::OpenInHand(FoundFile& found, platform::OpenFile& file)
+{
+    if (file.IsOpen() || OpenFound(found, file))
+        return true;
+    Unreadable(found);
+    return false;
 }
 
 bool ContentClassifier::ReadWhole(platform::OpenFile& file, std::uint64_t size)

@@ -23,6 +23,7 @@
 
 #include "platform/Files.h"
 #include "platform/HeadReader.h"
+#include "platform/LargeRegion.h"
 #include "search/ClassHasher.h"
 #include "search/DigestMode.h"
 #include "search/FoundFile.h"
@@ -51,6 +52,9 @@ public:
     // when it is one piece at most and the contents kept so far leave room.
     static constexpr std::size_t kKeepFileMost = ClassHasher::kPieceSize;
     static constexpr std::size_t kKeepTotal = 32 << 20;
+    // A batch reads whole, beside the first bytes of others, the files most
+    // likely to be copies of a kept content, this many bytes of them at most.
+    static constexpr std::size_t kBatchWholeBytes = 8 << 20;
 
     // None of the references is owned.
     ContentClassifier(PauseGate& gate, SearchCounters& counters, ClassHasher& hasher, WalkQueue& queue,
@@ -64,11 +68,14 @@ public:
 private:
     // OnDemand: the verdict of `found`, listed in the folder numbered `folder`.
     // `head`: its first bytes (the whole of a small file) when they were
-    // read already, else null.
-    void Classify(std::uint32_t folder, FoundFile& found, const std::string* head);
+    // read already, else null. `whole`: its whole content, when a batch read
+    // it, else null.
+    void Classify(std::uint32_t folder, FoundFile& found, const std::string* head, const unsigned char* whole);
     // OnDemand: reads together the first bytes of those of `files` that will
     // need them, into m_heads (m_headRead[i] tells which were read whole),
-    // and those of the first files of their sizes, into m_firstHeads.
+    // the whole content of likely copies, into m_batchWholes (m_wholeAt[i]
+    // tells where, or null), and the first bytes of the first files of their
+    // sizes, into m_firstHeads.
     void ReadHeads(FoundFile* const* files, std::size_t count);
     // Plain: its MD5 into `found`, empty when it cannot be read whole.
     void Digest(FoundFile& found);
@@ -142,14 +149,19 @@ private:
     // `file`: the file in hand, when it was opened rather than read in a batch.
     void ClassifySmall(std::uint32_t& first, const Key& prefix, const std::string& head, const Incoming& self,
                        FoundFile& found, platform::OpenFile& file);
-    // `inBuffer`: the file's whole content is in m_newBuffer already.
+    // `whole`: the file's whole content, when it is in memory already; else
+    // null, and `file` is open.
     void ClassifyAgainstOne(std::uint32_t& first, const Key& prefix, platform::OpenFile& file, const Incoming& self,
-                            FoundFile& found, bool inBuffer);
+                            FoundFile& found, const unsigned char* whole);
     void ClassifySplit(const Key& prefix, platform::OpenFile& file, const Incoming& self, FoundFile& found,
-                       bool inBuffer);
+                       const unsigned char* whole);
     // The quick hash of the whole content. A file of one piece
-    // (ClassHasher::kPieceSize or less) is then whole in m_newBuffer.
-    bool WholeHash(platform::OpenFile& file, std::uint64_t size, std::uint64_t& hash, bool inBuffer);
+    // (ClassHasher::kPieceSize or less) is then whole in memory, at `whole`:
+    // where it was already, or in m_newBuffer.
+    bool WholeHash(platform::OpenFile& file, std::uint64_t size, std::uint64_t& hash, const unsigned char*& whole);
+    // Opens the file in hand unless it is open; false, and counted as
+    // unreadable, when it cannot be.
+    bool OpenInHand(FoundFile& found, platform::OpenFile& file);
     // Reads the whole of a file of one piece at most into m_newBuffer, from
     // its start, and makes sure that it ends there: one call where the
     // system allows, where a read and a read of the end were two.
@@ -176,11 +188,16 @@ private:
     // were read.
     bool StillAsExamined(const FoundFile& found, const platform::OpenFile& file) const;
     static bool StillAsRead(const platform::OpenFile& file, const platform::FileFacts& before);
-    // As CompareWithKept, for a file whose whole content is in m_newBuffer
-    // already, read from `file`: nothing is read again.
-    Comparison CompareBufferWithKept(std::string_view kept, const platform::OpenFile& file,
-                                     const platform::FileFacts& expected, bool wantHashes, std::uint64_t& memberHash,
-                                     std::uint64_t& newHash) const;
+    // Equal or Differ: a whole content in memory against a kept one, with
+    // both quick hashes when they differ and `wantHashes`. Whoever read the
+    // bytes must then make sure the file is still as it was.
+    Comparison MatchKept(std::string_view kept, const unsigned char* bytes, std::uint64_t size, bool wantHashes,
+                         std::uint64_t& memberHash, std::uint64_t& newHash) const;
+    // As CompareWithKept, for the file in hand, whose whole content is in
+    // memory already: nothing is read again.
+    Comparison CompareWholeWithKept(std::string_view kept, const unsigned char* whole, const FoundFile& found,
+                                    const platform::OpenFile& file, bool wantHashes, std::uint64_t& memberHash,
+                                    std::uint64_t& newHash) const;
     Comparison CompareWithKept(std::string_view kept, platform::OpenFile& file, const platform::FileFacts& expected,
                                bool wantHashes, std::uint64_t& memberHash, std::uint64_t& newHash);
     bool Halted() const;
@@ -235,6 +252,10 @@ private:
     platform::HeadReader m_headReader;
     std::vector<std::string> m_heads;
     std::vector<bool> m_headRead;
+    // Whole contents of the batch in hand, one after another; reused batch
+    // after batch, so that its memory is touched once.
+    platform::LargeRegion m_batchWholes{kBatchWholeBytes};
+    std::vector<const unsigned char*> m_wholeAt;
     // By size, for the batch in hand: the head of the first file of that
     // size, read together with the batch, for IndexFirstOfSize.
     std::unordered_map<std::uint64_t, std::string> m_firstHeads;

@@ -788,14 +788,22 @@ TEST(WorkerChanges, FilesChangedDuringTheSearchNeverLendTheirDigestToOthers)
     };
     const std::size_t spent = budgetSpent.size();
     // Files of sizes of their own, more than a batch of them: a copy after
-    // them is classified in a later batch than the pair before them, when
-    // its size is known to have copies.
-    std::vector<std::string> pairThenLater{middle, middle};
+    // them is classified in a later batch than the pair of its content,
+    // when its size is known to have copies, and read whole at once. The
+    // large pair holds the classifier until the change: after the batch
+    // read the copy, or before.
+    std::vector<std::string> fillers;
     for (int i = 1; i <= 70; ++i)
-        pairThenLater.push_back(std::string(static_cast<std::size_t>(i), 'f'));
-    for (const std::string& tail : {c, c, middle})
-        pairThenLater.push_back(tail);
-    const std::size_t later = pairThenLater.size() - 1;
+        fillers.push_back(std::string(static_cast<std::size_t>(i), 'f'));
+    auto joined = [&](std::vector<std::vector<std::string>> parts) {
+        std::vector<std::string> all;
+        for (const auto& part : parts)
+            all.insert(all.end(), part.begin(), part.end());
+        return all;
+    };
+    const std::vector<std::string> readBeforeChange = joined({{middle, middle}, fillers, {c, c, middle}});
+    const std::vector<std::string> changedBeforeRead = joined({{middle, middle, c, c}, fillers, {middle}});
+    const std::size_t later = readBeforeChange.size() - 1;
     using Paths = std::vector<wxString>;
     struct Attack {
         const char* name;
@@ -858,9 +866,15 @@ TEST(WorkerChanges, FilesChangedDuringTheSearchNeverLendTheirDigestToOthers)
         {"file behind a shared first 4 KiB rewritten to a kept content",
          {middle, middleOther, middle, c, c, middleThird}, 4,
          [&](const Paths& paths, const TempDir&) { Overwrite(paths[5], middle); }, {5}, 2, 1},
-        // Read whole at once, where it turns out longer than the walk saw
-        // it: read again the way of any file, found changed, left out.
-        {"later copy of a size with copies grown", pairThenLater, later - 2,
+        // A likely copy read whole grows: its bytes no longer count, or the
+        // whole read fails and it is read again the way of any file. Either
+        // way it is left out as changed.
+        {"later copy grown after its batch read it whole", readBeforeChange, later - 2,
+         [&](const Paths& paths, const TempDir&) {
+             std::ofstream(paths[later].fn_str(), std::ios::binary | std::ios::app) << "x";
+         },
+         {later}, 2, 1, "changed while it was read"},
+        {"later copy grown before its batch read it", changedBeforeRead, 2,
          [&](const Paths& paths, const TempDir&) {
              std::ofstream(paths[later].fn_str(), std::ios::binary | std::ios::app) << "x";
          },
