@@ -250,36 +250,32 @@ void ContentClassifier::ReadHeads(FoundFile* const* files, std::size_t count)
         // not come: a file that grew is not taken for what it was.
         return size <= kPrefixSize ? static_cast<std::size_t>(size) + 1 : kPrefixSize;
     };
-    auto ask = [&](std::size_t i) {
+    // A read of the file `files[i]` into `buffer`.
+    auto request = [&](std::size_t i, char* buffer, std::size_t size, bool whole) {
         const FoundFile& found = *files[i];
-        std::string& head = m_heads[i];
-        head.resize(headSize(found.facts.size));
         platform::HeadRead& read = reads[wanted];
         read = platform::HeadRead();
         read.folder = found.where.get();
         read.name = &found.nameBytes;
         read.facts = found.facts;
-        read.buffer = &head[0];
-        read.size = head.size();
-        purposes[wanted++] = Purpose{i, false, false};
+        read.buffer = buffer;
+        read.size = size;
+        purposes[wanted++] = Purpose{i, false, whole};
+    };
+    auto ask = [&](std::size_t i) {
+        std::string& head = m_heads[i];
+        head.resize(headSize(files[i]->facts.size));
+        request(i, &head[0], head.size(), false);
     };
     // Whole contents are asked for one byte past their size, which must not
     // come, as small files' heads are.
     std::size_t wholeBytes = 0;
     auto askWhole = [&](std::size_t i) {
-        const FoundFile& found = *files[i];
-        const std::size_t asked = static_cast<std::size_t>(found.facts.size) + 1;
+        const std::size_t asked = static_cast<std::size_t>(files[i]->facts.size) + 1;
         if (asked > m_batchWholes.Size() - wholeBytes)
             return false;
-        platform::HeadRead& read = reads[wanted];
-        read = platform::HeadRead();
-        read.folder = found.where.get();
-        read.name = &found.nameBytes;
-        read.facts = found.facts;
-        read.buffer = reinterpret_cast<char*>(m_batchWholes.Data() + wholeBytes);
-        read.size = asked;
+        request(i, reinterpret_cast<char*>(m_batchWholes.Data() + wholeBytes), asked, true);
         wholeBytes += asked;
-        purposes[wanted++] = Purpose{i, false, true};
         return true;
     };
 
@@ -572,10 +568,11 @@ void ContentClassifier::Classify(std::uint32_t folder, FoundFile& found, const s
     }
     if (Halted())
         return;
-    if (whole)
-        ownHead.assign(reinterpret_cast<const char*>(whole), kPrefixSize);
+    // A content in memory whole is larger than a prefix: its key is made of
+    // its first kPrefixSize bytes, in place.
     const std::string& head = readHead ? *readHead : ownHead;
-    const Key key{size, QuickHash::Of(reinterpret_cast<const unsigned char*>(head.data()), head.size(), m_hashKey)};
+    const unsigned char* prefix = whole ? whole : reinterpret_cast<const unsigned char*>(head.data());
+    const Key key{size, QuickHash::Of(prefix, whole ? kPrefixSize : head.size(), m_hashKey)};
     const Incoming self{found.sequence, folder, found.nameBytes};
     const bool split = size > kPrefixSize && m_splitPrefixes.count(key) > 0;
     std::uint32_t* first = split ? nullptr : m_byPrefix->Find(key);
