@@ -492,8 +492,11 @@ TEST(WorkerEquivalence, OnDemandReadsOnlyWhatCouldMatterAndDigestsEachContentOnc
     const SearchOutcome outcome = RunSearch(wxArrayString(1, &root), Mode::OnDemand);
     // The start of each same-size file; the second copy compared whole with
     // the first, the third with the content kept since; nothing of the files
-    // of unique sizes.
-    EXPECT_EQ(5u * 4096 + 3 * 50000, outcome.bytesRead);
+    // of unique sizes. The third copy's start is not read apart when the
+    // classifier takes it in a later batch than the pair, as a likely copy
+    // read whole: which batch it falls in depends on how far the walk is.
+    const std::uint64_t read = outcome.bytesRead;
+    EXPECT_TRUE(read == 5u * 4096 + 3 * 50000 || read == 4u * 4096 + 3 * 50000) << read;
     // One digest for the class of three.
     EXPECT_EQ(50000u, outcome.md5Bytes);
     EXPECT_EQ(Counts(1, 3), outcome.end.counts);
