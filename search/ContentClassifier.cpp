@@ -297,7 +297,7 @@ void ContentClassifier::ReadHeads(FoundFile* const* files, std::size_t count)
             // content: it is read whole here, together with the others, as
             // far as room allows, and else by Classify, at once. Its head
             // alone would be read again with the rest.
-            if (sized->second.copies && found.facts.size > kPrefixSize && found.facts.size <= ClassHasher::kPieceSize) {
+            if (LikelyCopy(sized->second, found.facts.size)) {
                 if (askWhole(i) && wanted == kMost)
                     break;
                 continue;
@@ -467,6 +467,11 @@ bool ContentClassifier::LargeReadStopped(std::uint64_t size) const
     return size > kReadAheadBytes && !m_keepGoing;
 }
 
+bool ContentClassifier::LikelyCopy(const SizeEntry& entry, std::uint64_t size)
+{
+    return entry.copies && size > kPrefixSize && size <= ClassHasher::kPieceSize;
+}
+
 bool ContentClassifier::MayRead(std::uint64_t size, const FoundFile& found)
 {
     if (size <= kReadAheadBytes)
@@ -553,7 +558,7 @@ void ContentClassifier::Classify(std::uint32_t folder, FoundFile& found, const s
     const unsigned char* whole = readWhole;
     if (!readHead && !readWhole && !Halted()) {
         bool read = OpenFound(found, file);
-        if (read && sized->second.copies && size > kPrefixSize && size <= ClassHasher::kPieceSize) {
+        if (read && LikelyCopy(sized->second, size)) {
             if (ReadWhole(file, size))
                 whole = m_newBuffer.data();
             else

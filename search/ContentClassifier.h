@@ -141,6 +141,9 @@ private:
     std::uint32_t NewClass(const Incoming& file, const Key& prefix);
     void Join(std::uint32_t classId, FoundFile& found, const std::string* smallContent, const Incoming& self);
     bool MayRead(std::uint64_t size, const FoundFile& found);
+    // A file of this size is most likely one more copy of a kept content,
+    // and of one piece: it is read whole at once, never its head apart.
+    static bool LikelyCopy(const SizeEntry& entry, std::uint64_t size);
     bool ReadPrefix(platform::OpenFile& file, std::uint64_t size, std::string& head);
     void IndexFirstOfSize(const FileRef& firstOfSize, std::uint64_t size);
     void AddToContentIndex(const Key& key, std::uint32_t classId);
