@@ -39,12 +39,13 @@ class CountingBridge : public Bridge {
 public:
     WorkerSamefold* worker = nullptr;
     long groupCalls = 0;
-    void AddNewGroup(wxString directory, wxString fileName, int group) override
+    void AddNewGroup(wxString directory, wxString fileName, int group, const platform::FileIdentity&,
+                     const platform::FileIdentity&) override
     {
         worker->FindOtherMember(platform::JoinPath(directory, fileName), group);
         ++groupCalls;
     }
-    void AddToGroup(wxString, wxString, int) override { ++groupCalls; }
+    void AddToGroup(wxString, wxString, int, const platform::FileIdentity&) override { ++groupCalls; }
     void ShowScanning(wxString) override {}
     void SearchFinished() override {}
 };

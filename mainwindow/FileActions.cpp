@@ -7,7 +7,6 @@
 #include "mainwindow/WindowsSamefold.h"
 
 #include "platform/OpenCommand.h"
-#include "platform/Removal.h"
 #include "results/CopyCheck.h"
 #include "results/DesktopLaunch.h"
 #include "results/RecordedFile.h"
@@ -40,31 +39,51 @@ void ShowError(const wxString& text, const wxString& caption)
     box.ShowModal();
 }
 
-void ShowGroupFileError(const wxString& path)
+// Why a file was left where it is, in words that fit after "was not deleted:".
+wxString Reason(const RemovalResult& result)
 {
-    ShowError("Error! " + path + " can't be deleted!\nPlease remove the write protection!", "WinSamefold");
+    switch (result.outcome) {
+    case Removal::Removed:
+        break;
+    case Removal::Gone:
+        return _("it is no longer there");
+    case Removal::Changed:
+        return result.detail.empty() ? wxString(_("it changed since the search"))
+                                     : wxString::Format(_("it changed since the search (%s)"), result.detail);
+    case Removal::FolderChanged:
+        return _("a folder of its path is a link now, or another folder than the search went through");
+    case Removal::Unknown:
+        return _("the search could not record which file it was");
+    case Removal::NotACopy:
+    case Removal::Refused:
+        return result.detail;
+    }
+    return wxString();
 }
 
-void ShowReplaced(const wxString& path)
+// The box for a file that was not removed. Only a refusal by the system is
+// the write protection the old wording blames; anything else says what is
+// true of the file.
+void ShowNotRemoved(const RecordedFile& file, const RemovalResult& result, bool inGroup)
 {
-    ShowError(wxString::Format(_("%s was not deleted: it is no longer the file the search found."), path),
-              "Samefold");
+    if (result.outcome == Removal::Refused) {
+        if (inGroup)
+            ShowError("Error! " + file.path + " can't be deleted!\nPlease remove the write protection!",
+                      "WinSamefold");
+        else
+            ShowError("Error! This file can't be deleted!\nPlease remove the write protection!", "Samefold");
+        return;
+    }
+    ShowError(wxString::Format(_("%s was not deleted: %s."), file.path, Reason(result)), "Samefold");
 }
 
 // A file of a group that was not removed says why; true when it is gone.
 bool RemoveGroupMember(const RecordedFile& file)
 {
-    switch (RemoveRecordedFile(file)) {
-    case Removal::Removed:
+    const RemovalResult result = RemoveRecordedFile(file);
+    if (result.outcome == Removal::Removed)
         return true;
-    case Removal::Replaced:
-        ShowReplaced(file.path);
-        return false;
-    case Removal::Gone:
-    case Removal::Failed:
-        break;
-    }
-    ShowGroupFileError(file.path);
+    ShowNotRemoved(file, result, true);
     return false;
 }
 
@@ -130,7 +149,7 @@ void WindowsSamefold::OnOpenFile(wxCommandEvent&)
     const wxString path = m_resultTree->FileOf(selection.item).path;
     if (path.empty())
         return;
-    if (!platform::Examine(path).exists) {
+    if (!wxFileName::Exists(path, wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW)) {
         ShowCannotOpen(path, _("The file is no longer there."));
         return;
     }
@@ -230,21 +249,42 @@ void WindowsSamefold::OnDeleteFile(wxCommandEvent&)
     }
 
     const RecordedFile file = m_resultTree->FileOf(selection.item);
-    switch (RemoveRecordedFile(file)) {
-    case Removal::Removed:
-        // The selection moves to the group, so that a second Delete asks
-        // the group question rather than taking the last copy too.
-        m_resultTree->RemoveFiles({selection.item});
-        ShowRemoved({file.path});
-        return;
-    case Removal::Replaced:
-        ShowReplaced(file.path);
-        return;
-    case Removal::Gone:
-    case Removal::Failed:
-        ShowError("Error! This file can't be deleted!\nPlease remove the write protection!", "Samefold");
+    const ReachedFile reached(file);
+    if (!reached.AsRecorded()) {
+        ShowNotRemoved(file, reached.State(), false);
         return;
     }
+    // Files of one group hold one content: removing the last of them that is
+    // still as recorded may leave that content nowhere.
+    if (!HasOtherCopy(selection.item)) {
+        wxMessageDialog question(nullptr, _("This is the last copy of its content. Delete it anyway?"), "Samefold",
+                                 wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION);
+        if (question.ShowModal() != wxID_YES)
+            return;
+    }
+    const RemovalResult result = reached.Remove();
+    if (result.outcome != Removal::Removed) {
+        ShowNotRemoved(file, result, false);
+        return;
+    }
+    // The selection moves to the group, so that a second Delete asks the
+    // group question rather than taking the last copy too.
+    m_resultTree->RemoveFiles({selection.item});
+    ShowRemoved({file.path});
+}
+
+bool WindowsSamefold::HasOtherCopy(const wxTreeItemId& file) const
+{
+    const platform::FileId self = m_resultTree->FileOf(file).identity.facts.id;
+    for (const wxTreeItemId& member : m_resultTree->FilesOf(m_resultTree->GroupOf(file))) {
+        if (member == file)
+            continue;
+        const RecordedFile other = m_resultTree->FileOf(member);
+        // A second name of the same file is no copy of it.
+        if (!(other.identity.facts.id == self) && ReachedFile(other).AsRecorded())
+            return true;
+    }
+    return false;
 }
 
 void WindowsSamefold::OnDeleteCopies(wxCommandEvent&)
@@ -267,14 +307,7 @@ void WindowsSamefold::OnDeleteCopies(wxCommandEvent&)
     // The copy to keep must still be the file the search recorded;
     // otherwise removing the others could leave no copy at all.
     const RecordedFile kept = m_resultTree->FileOf(selection.item);
-    wxString created, recordedSize;
-    try {
-        if (!m_store || !m_store->FindDetails(kept.path, created, recordedSize))
-            recordedSize.clear();
-    } catch (const wxSQLite3Exception&) {
-        recordedSize.clear();
-    }
-    const CopyCheck check(kept, recordedSize);
+    const CopyCheck check(kept);
     if (!check.KeptIsAsRecorded()) {
         ShowError(wxString::Format(_("Nothing was deleted: the file to keep, %s, is gone or has changed since the "
                                      "search, so the other files may be the only copies left."),
@@ -289,20 +322,20 @@ void WindowsSamefold::OnDeleteCopies(wxCommandEvent&)
         if (member == selection.item)
             continue;
         const RecordedFile file = m_resultTree->FileOf(member);
-        switch (check.Judge(file.path)) {
-        case CopyCheck::Verdict::Gone:
+        const RemovalResult result = check.RemoveCopy(file);
+        switch (result.outcome) {
+        case Removal::Removed:
+        case Removal::Gone:
             removed.push_back(member);
             removedPaths.push_back(file.path);
             break;
-        case CopyCheck::Verdict::NotACopy:
-            ShowError(wxString::Format(_("%s was not deleted: it is no longer a copy of %s."), file.path, kept.path),
+        case Removal::NotACopy:
+            ShowError(wxString::Format(_("%s was not deleted: it is no longer a copy of %s (%s)."), file.path,
+                                       kept.path, result.detail),
                       "Samefold");
             break;
-        case CopyCheck::Verdict::Remove:
-            if (RemoveGroupMember(file)) {
-                removed.push_back(member);
-                removedPaths.push_back(file.path);
-            }
+        default:
+            ShowNotRemoved(file, result, true);
             break;
         }
     }
@@ -327,7 +360,7 @@ void WindowsSamefold::ShowRemoved(const std::vector<wxString>& paths)
     // built again, at the folder it showed (or the one that held the file
     // it showed).
     wxString where = m_dirCtrl->GetPath();
-    if (!where.empty() && !platform::Examine(where).exists)
+    if (!where.empty() && !wxFileName::Exists(where, wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW))
         where = wxFileName(where).GetPath();
     m_dirCtrl->ReCreateTree();
     if (!where.empty())

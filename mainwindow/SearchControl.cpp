@@ -124,19 +124,24 @@ void WindowsSamefold::OnStopSearch(wxCommandEvent&)
         SetSearchState(SEARCH_STOPPING);
 }
 
-void WindowsSamefold::AddNewGroup(wxString directory, wxString fileName, int groupNumber)
+void WindowsSamefold::AddNewGroup(wxString directory, wxString fileName, int groupNumber,
+                                  const platform::FileIdentity& foundIdentity,
+                                  const platform::FileIdentity& earlierIdentity)
 {
-    // Asked now, on the worker thread: the store holds exactly the two files
-    // of the new group at this moment.
-    RecordedFile found = m_search->ReportedFile(platform::JoinPath(directory, fileName));
-    RecordedFile other = m_search->OtherMember(found.path, groupNumber);
+    // The files are known by what the search read of them, never by a look
+    // at their paths now. The other member's path is asked now, on the
+    // worker thread: the store holds exactly the two files of the new group
+    // at this moment.
+    RecordedFile found{platform::JoinPath(directory, fileName), foundIdentity};
+    RecordedFile other{m_search->OtherMember(found.path, groupNumber), earlierIdentity};
     m_queue->Post([this, fileName = std::move(fileName), groupNumber, found = std::move(found),
                    other = std::move(other)] { m_resultTree->AddNewGroup(fileName, groupNumber, found, other); });
 }
 
-void WindowsSamefold::AddToGroup(wxString directory, wxString fileName, int groupNumber)
+void WindowsSamefold::AddToGroup(wxString directory, wxString fileName, int groupNumber,
+                                 const platform::FileIdentity& identity)
 {
-    RecordedFile file = m_search->ReportedFile(platform::JoinPath(directory, fileName));
+    RecordedFile file{platform::JoinPath(directory, fileName), identity};
     m_queue->Post([this, groupNumber, file = std::move(file)] { m_resultTree->AddToGroup(groupNumber, file); });
 }
 

@@ -1,7 +1,6 @@
 #include "mainwindow/SearchSession.h"
 
 #include "mainwindow/WindowQueue.h"
-#include "platform/Removal.h"
 #include "search/SearchLink.h"
 #include "search/WorkerSamefold.h"
 #include "store/DuplicateStore.h"
@@ -133,25 +132,9 @@ void SearchSession::Close()
     }
 }
 
-RecordedFile SearchSession::ReportedFile(const wxString& path) const
+wxString SearchSession::OtherMember(const wxString& path, int group) const
 {
-    RecordedFile file;
-    file.path = path;
-    file.hasId = m_reporting->ReportedFileId(file.id);
-    return file;
-}
-
-RecordedFile SearchSession::OtherMember(const wxString& path, int group) const
-{
-    RecordedFile other;
-    other.path = m_reporting->FindOtherMember(path, group);
-    // The earlier member was looked at by the search a moment ago, when its
-    // bytes were compared with the new file's: what stands there now is
-    // that file.
-    const platform::PathState state = platform::Examine(other.path);
-    other.id = state.id;
-    other.hasId = state.exists;
-    return other;
+    return m_reporting->FindOtherMember(path, group);
 }
 
 std::vector<std::pair<int, std::uint64_t>> SearchSession::GroupFileSizes(wxString& error) const

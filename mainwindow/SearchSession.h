@@ -66,11 +66,9 @@ public:
     // GUI thread: how far along the search is, from Begin until Finished.
     std::optional<SearchProgress> Progress() const;
 
-    // Worker thread, from inside the window's AddNewGroup and AddToGroup: the
-    // file being reported, and the other member of a new group, as the
-    // search saw them.
-    RecordedFile ReportedFile(const wxString& path) const;
-    RecordedFile OtherMember(const wxString& path, int group) const;
+    // Worker thread, from inside the window's AddNewGroup: the path of the
+    // other member of the new group, from the store.
+    wxString OtherMember(const wxString& path, int group) const;
     // Worker thread, from inside the window's SearchFinished: the size of
     // the files of each group, by group number, from the store. Asked there
     // because over a large search the query takes longer than the window may

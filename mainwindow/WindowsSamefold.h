@@ -53,8 +53,10 @@ public:
     // Bridge: called on the worker thread, through the search's link, and
     // only while the link is attached; the window work goes through the
     // queue to the GUI thread in call order.
-    void AddNewGroup(wxString directory, wxString fileName, int groupNumber) override;
-    void AddToGroup(wxString directory, wxString fileName, int groupNumber) override;
+    void AddNewGroup(wxString directory, wxString fileName, int groupNumber, const platform::FileIdentity& found,
+                     const platform::FileIdentity& earlier) override;
+    void AddToGroup(wxString directory, wxString fileName, int groupNumber,
+                    const platform::FileIdentity& found) override;
     void ShowScanning(wxString fullPath) override;
     void SearchFinished() override;
 
@@ -138,6 +140,9 @@ private:
     void OnTreeItemActivated(wxTreeEvent& event);
     void OnDeleteFile(wxCommandEvent& event);
     void OnDeleteCopies(wxCommandEvent& event);
+    // Whether another file of the file node's group is still, by what the
+    // search recorded, a copy on disk.
+    bool HasOtherCopy(const wxTreeItemId& file) const;
     // After files were removed: the panel, the folder view and the figures
     // show what is on disk now.
     void ShowRemoved(const std::vector<wxString>& paths);

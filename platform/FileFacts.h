@@ -41,6 +41,32 @@ struct FileFacts {
     // same file: a file whose stamps moved is not the one that was read.
     std::int64_t modified = 0;
     std::int64_t changed = 0;
+    // Birth time in the system's finest units, 0 where the file system keeps
+    // none. ext4 hands a freed inode number back at once, so an editor's save
+    // (write beside, rename over) can leave a new file under the old
+    // identity: only its birth time, and its other stamps, tell them apart.
+    std::int64_t born = 0;
+};
+
+// The file the search recorded, in the state in which it was recorded: the
+// same identity and birth, the same size and the same modification time.
+// The change time is left out on purpose: write protection, a new link or a
+// rename moves it without touching the content, and a file the user has
+// only protected is still the file they chose.
+inline bool SameRecordedFile(const FileFacts& recorded, const FileFacts& now)
+{
+    return recorded.id == now.id && recorded.born == now.born && recorded.size == now.size &&
+           recorded.modified == now.modified;
+}
+
+// What the search read of a file it reported, by which a command knows the
+// file again: never learnt later by looking at a path.
+struct FileIdentity {
+    FileFacts facts;
+    // The folder that held it when the walk listed it.
+    FileId folder;
+    // False where the system gave no identity: such a file is never removed.
+    bool known = false;
 };
 
 // The same file in the same state: no write, truncation, rename over it or
@@ -50,7 +76,7 @@ struct FileFacts {
 inline bool Unchanged(const FileFacts& before, const FileFacts& after)
 {
     return before.id == after.id && before.size == after.size && before.modified == after.modified &&
-           before.changed == after.changed;
+           before.changed == after.changed && before.born == after.born;
 }
 
 }  // namespace platform

@@ -36,6 +36,9 @@ public:
     bool OpenExamined(const Folder& folder, const std::string& name, const FileFacts& facts);
     // The same for a file known by its path to hold `size` bytes.
     bool OpenExpecting(const std::string& path, std::uint64_t size);
+    // Opens the regular file `name` of `folder` without following a final
+    // link, taking its size as it is now.
+    bool OpenIn(const Folder& folder, const std::string& name);
     // Reads up to `size` bytes in a single call where the system allows;
     // -1 on error. Fewer bytes mean the end of the file was reached, or the
     // file is not what it was.

@@ -1,27 +1,82 @@
-// What the file actions look at before they remove a file, and the removal.
+// Reaching again a file the search recorded, to check it, read it or remove
+// it, with nothing but the recorded path and identity to go on. The path is
+// walked once, folder by folder, and no link is followed on the way: what a
+// command then looks at, reads and removes is the name inside the folder it
+// holds, never the path resolved again. The checks belong to the caller
+// (results/RecordedFile); this layer only reaches and acts.
 #pragma once
 
 #include "platform/FileFacts.h"
+#include "platform/Files.h"
 
 #include <wx/string.h>
 
-#include <cstdint>
+#include <memory>
 
 namespace platform {
 
-// What is at a path now, looked at without following a final link.
-struct PathState {
-    bool exists = false;
-    bool regular = false;
-    std::uint64_t size = 0;
-    FileId id;
+// A recorded file's folder, held open, and the file's name in it.
+class RecordedPlace {
+public:
+    enum class Reach {
+        Held,
+        // The folder, or one above it, is no longer there.
+        Gone,
+        // A folder of the path is a link now, is no folder, or is another
+        // folder than the walk listed (`folder` differs).
+        FolderChanged,
+        // The system refused to let this process through (permissions, I/O).
+        Refused,
+    };
+
+    RecordedPlace();
+    ~RecordedPlace();
+    RecordedPlace(const RecordedPlace&) = delete;
+    RecordedPlace& operator=(const RecordedPlace&) = delete;
+
+    // Opens the folder of `path` and checks that it is `folder` (skipped when
+    // `folder` is all zero, where the system gives no folder identity). Paths
+    // longer than the system's limit are reached too.
+    Reach Open(const wxString& path, const FileId& folder);
+
+    enum class Look {
+        Regular,
+        Gone,
+        // Something that is not a regular file stands at the name.
+        NotRegular,
+        Refused,
+    };
+    // What stands at the name now, never following a link.
+    Look LookAt(FileFacts& now) const;
+
+    // Opens the file for reading and takes its facts from the open file;
+    // false when it cannot be opened or is no regular file. Whoever reads
+    // compares `facts` with what it expects before trusting the bytes.
+    bool OpenForReading(OpenFile& file, FileFacts& facts) const;
+
+    enum class Removed {
+        Yes,
+        Gone,
+        // What stands at the name is not the file `expected` (compared as
+        // SameRecordedFile does): it is left alone.
+        Changed,
+        Refused,
+    };
+    // Removes the name from the held folder if, looked at once more, it is
+    // still the file `expected`; where the system allows (Windows), checked
+    // and removed through one handle. `why` gets the system's words on
+    // Refused.
+    Removed Remove(const FileFacts& expected, wxString& why) const;
+
+    // The system's words for the last Refused of Open.
+    const wxString& Why() const { return m_why; }
+
+private:
+    // The folder and what else each system holds to keep the path from
+    // changing under the place; defined per system.
+    struct Held;
+    std::unique_ptr<Held> m_held;
+    wxString m_why;
 };
-PathState Examine(const wxString& path);
-
-// True when both regular files hold the same bytes now.
-bool SameContent(const wxString& first, const wxString& second);
-
-// Removes a file (never what a link points to). False when it could not.
-bool RemoveFile(const wxString& path);
 
 }  // namespace platform

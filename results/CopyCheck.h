@@ -1,34 +1,26 @@
 // What Delete Copies may remove, judged from what is on disk at the moment of
-// deleting rather than from what the search saw. No display: the handler
-// turns the verdicts into boxes.
+// deleting rather than from what the search saw, and the removal itself. No
+// display: the handler turns the results into boxes. GUI thread.
 #pragma once
 
-#include "platform/Removal.h"
 #include "results/RecordedFile.h"
-
-#include <wx/string.h>
 
 class CopyCheck {
 public:
-    enum class Verdict {
-        Remove,    // a regular file, another file than the kept one, with its bytes
-        Gone,      // nothing is there any more
-        NotACopy,  // anything else: it must stay
-    };
+    explicit CopyCheck(const RecordedFile& kept);
 
-    // `recordedSize` is the size text the store holds for `kept`, or empty
-    // when it holds no row for it.
-    CopyCheck(const RecordedFile& kept, const wxString& recordedSize);
+    // False when the file to keep is gone or is not, by its identity, size
+    // and times, the file the search recorded: removing the others could
+    // then leave no copy. KeptState says why.
+    bool KeptIsAsRecorded() const { return m_kept.AsRecorded(); }
+    const RemovalResult& KeptState() const { return m_kept.State(); }
 
-    // False when the file to keep is gone, is no regular file, is another
-    // file than the search saw or no longer has the recorded size: removing
-    // the others could then leave no copy.
-    bool KeptIsAsRecorded() const { return m_keptAsRecorded; }
-    // Only meaningful once KeptIsAsRecorded.
-    Verdict Judge(const wxString& other) const;
+    // Only once KeptIsAsRecorded: removes `copy` if it is still the file the
+    // search recorded, is not the kept file under a second name (a hard link,
+    // a bind mount) and holds, byte for byte, what the kept file holds.
+    // Removed or Gone: the copy is no longer there.
+    RemovalResult RemoveCopy(const RecordedFile& copy) const;
 
 private:
-    wxString m_kept;
-    platform::PathState m_keptState;
-    bool m_keptAsRecorded = false;
+    ReachedFile m_kept;
 };

@@ -1,15 +1,88 @@
 #include "results/RecordedFile.h"
 
-#include "platform/Removal.h"
+#include <wx/intl.h>
 
-Removal RemoveRecordedFile(const RecordedFile& file)
+wxString WhatChanged(const platform::FileFacts& recorded, const platform::FileFacts& now)
 {
-    if (file.path.empty())
-        return Removal::Failed;
-    const platform::PathState now = platform::Examine(file.path);
-    if (!now.exists)
-        return Removal::Gone;
-    if (!now.regular || (file.hasId && !(now.id == file.id)))
-        return Removal::Replaced;
-    return platform::RemoveFile(file.path) ? Removal::Removed : Removal::Failed;
+    // A birth time that moved is a new file under a reused identity (ext4
+    // hands freed inode numbers back at once), whatever else agrees.
+    if (!(recorded.id == now.id) || recorded.born != now.born)
+        return _("another file stands at its name");
+    if (recorded.size != now.size)
+        return _("its size changed");
+    if (recorded.modified != now.modified)
+        return _("its content was written");
+    return wxString();
+}
+
+ReachedFile::ReachedFile(const RecordedFile& file) : m_file(file)
+{
+    m_state.outcome = Removal::Removed;
+    if (!file.identity.known || file.path.empty()) {
+        m_state.outcome = Removal::Unknown;
+        return;
+    }
+    switch (m_place.Open(file.path, file.identity.folder)) {
+    case platform::RecordedPlace::Reach::Held:
+        break;
+    case platform::RecordedPlace::Reach::Gone:
+        m_state.outcome = Removal::Gone;
+        return;
+    case platform::RecordedPlace::Reach::FolderChanged:
+        m_state.outcome = Removal::FolderChanged;
+        return;
+    case platform::RecordedPlace::Reach::Refused:
+        m_state = {Removal::Refused, m_place.Why()};
+        return;
+    }
+    platform::FileFacts now;
+    switch (m_place.LookAt(now)) {
+    case platform::RecordedPlace::Look::Regular:
+        if (!platform::SameRecordedFile(file.identity.facts, now))
+            m_state = {Removal::Changed, WhatChanged(file.identity.facts, now)};
+        return;
+    case platform::RecordedPlace::Look::Gone:
+        m_state.outcome = Removal::Gone;
+        return;
+    case platform::RecordedPlace::Look::NotRegular:
+        m_state = {Removal::Changed, _("something that is not a file stands at its name")};
+        return;
+    case platform::RecordedPlace::Look::Refused:
+        m_state.outcome = Removal::Refused;
+        return;
+    }
+}
+
+bool ReachedFile::OpenForReading(platform::OpenFile& file, platform::FileFacts& opened) const
+{
+    return AsRecorded() && m_place.OpenForReading(file, opened) &&
+           platform::SameRecordedFile(m_file.identity.facts, opened);
+}
+
+RemovalResult ReachedFile::Remove() const
+{
+    if (!AsRecorded())
+        return m_state;
+    RemovalResult result;
+    switch (m_place.Remove(m_file.identity.facts, result.detail)) {
+    case platform::RecordedPlace::Removed::Yes:
+        result.outcome = Removal::Removed;
+        break;
+    case platform::RecordedPlace::Removed::Gone:
+        result.outcome = Removal::Gone;
+        break;
+    case platform::RecordedPlace::Removed::Changed:
+        result.outcome = Removal::Changed;
+        result.detail = _("it changed a moment ago");
+        break;
+    case platform::RecordedPlace::Removed::Refused:
+        result.outcome = Removal::Refused;
+        break;
+    }
+    return result;
+}
+
+RemovalResult RemoveRecordedFile(const RecordedFile& file)
+{
+    return ReachedFile(file).Remove();
 }

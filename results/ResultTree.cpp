@@ -54,8 +54,7 @@ RecordedFile MyTreeItemData::File() const
     if (!m_path)
         return file;
     file.path = PathArena::Get(m_path);
-    file.id = m_id;
-    file.hasId = m_hasId;
+    file.identity = m_identity;
     return file;
 }
 
@@ -101,7 +100,7 @@ wxTreeItemId ResultTree::GroupItem(int groupNumber) const
 void ResultTree::AppendFile(const wxTreeItemId& group, int groupNumber, const RecordedFile& file, int image)
 {
     m_tree->AppendItem(group, file.path, image, image,
-                       new MyTreeItemData(groupNumber, m_paths.Add(file.path), file.id, file.hasId));
+                       new MyTreeItemData(groupNumber, m_paths.Add(file.path), file.identity));
 }
 
 void ResultTree::AddNewGroup(const wxString& fileName, int groupNumber, const RecordedFile& found,

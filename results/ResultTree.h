@@ -30,8 +30,8 @@ public:
     // A group node.
     explicit MyTreeItemData(int group) : m_group(group) {}
     // A file node; `path` lies in the tree's arena, which outlives it.
-    MyTreeItemData(int group, PathArena::Handle path, const platform::FileId& id, bool hasId)
-        : m_path(path), m_id(id), m_group(group), m_hasId(hasId)
+    MyTreeItemData(int group, PathArena::Handle path, const platform::FileIdentity& identity)
+        : m_path(path), m_identity(identity), m_group(group)
     {
     }
 
@@ -50,10 +50,9 @@ private:
     static constexpr std::uint64_t kUnknownSize = UINT64_MAX;
 
     PathArena::Handle m_path = nullptr;
-    platform::FileId m_id;
+    platform::FileIdentity m_identity;
     std::uint64_t m_fileSize = kUnknownSize;
     int m_group;
-    bool m_hasId = false;
 };
 
 // The desktop's picture for the type of `fileName`, `side` pixels square;

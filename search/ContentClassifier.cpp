@@ -219,7 +219,7 @@ void ContentClassifier::Run(DigestMode mode)
             } else {
                 if (found->folder != lastEntry) {
                     lastEntry = found->folder;
-                    folder = AddFolder(found->where->Path());
+                    folder = AddFolder(found->where->Path(), found->folderId);
                 }
                 Classify(folder, *found, m_headRead[i] ? &m_heads[i] : nullptr, m_wholeAt[i]);
             }
@@ -396,9 +396,10 @@ bool ContentClassifier::OpenFound(const FoundFile& found, platform::OpenFile& fi
     return found.where && file.OpenExamined(*found.where, found.nameBytes, found.facts);
 }
 
-std::uint32_t ContentClassifier::AddFolder(const std::string& bytes)
+std::uint32_t ContentClassifier::AddFolder(const std::string& bytes, const platform::FileId& id)
 {
     m_folders.push_back(bytes);
+    m_folderIds.push_back(id);
     return static_cast<std::uint32_t>(m_folders.size() - 1);
 }
 
@@ -510,6 +511,12 @@ void ContentClassifier::Join(std::uint32_t classId, FoundFile& found, const std:
             m_bySize[group.size].copies = true;
         found.content = FoundFile::Content::SecondCopy;
         found.firstSequence = group.first.sequence;
+        // Every road to a first comparison took the first member's state
+        // from the file it read.
+        found.earlier = std::make_unique<platform::FileIdentity>();
+        found.earlier->facts = proof.firstState;
+        found.earlier->folder = m_folderIds[group.first.folder];
+        found.earlier->known = !(proof.firstState.id == platform::FileId());
         if (smallContent) {
             // Too small to be worth a hand-over to the hasher.
             auto slot = std::make_shared<DigestSlot>();

@@ -125,7 +125,7 @@ private:
     enum class Comparison { Equal, Differ, MemberFailed, NewFailed, Stopped };
 
     // A folder holding files, by its file-system bytes; returns its number.
-    std::uint32_t AddFolder(const std::string& bytes);
+    std::uint32_t AddFolder(const std::string& bytes, const platform::FileId& id);
     // Opens the file as the walk found it: false when it is gone or is
     // another file now.
     static bool OpenFound(const FoundFile& found, platform::OpenFile& file);
@@ -225,6 +225,8 @@ private:
     bool m_waited = false;
 
     std::vector<std::string> m_folders;
+    // The identity of each folder as the walk listed it, by the same number.
+    std::vector<platform::FileId> m_folderIds;
     // What is kept of every file that a later one may need, in compact form:
     // a name, a class of identical files and a slot of the prefix index per
     // distinct content (about seventy bytes a file).

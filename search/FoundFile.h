@@ -39,6 +39,8 @@ struct FoundFile {
     wxString name;
     // Size, identity and creation time, as the walk found them.
     platform::FileFacts facts;
+    // The identity of the folder the walk listed it in.
+    platform::FileId folderId;
 
     // What the classifier needs to open the file. It drops `where` once the
     // verdict is written, so that the folder does not stay open while the
@@ -52,4 +54,8 @@ struct FoundFile {
     std::uint32_t contentClass = 0;
     // SecondCopy, LaterCopy and Digested: the MD5 of the content.
     std::shared_ptr<DigestSlot> digest;
+    // SecondCopy: the first file, in the state in which its bytes compared
+    // equal with this one's. Reported with the new group, so that the window
+    // never learns by a later look at a path which file that was.
+    std::unique_ptr<platform::FileIdentity> earlier;
 };

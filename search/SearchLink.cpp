@@ -5,18 +5,20 @@ SearchLink::SearchLink(Bridge* window, ReportPoster poster, EndNotice ended)
 {
 }
 
-void SearchLink::AddNewGroup(wxString directory, wxString fileName, int groupNumber)
+void SearchLink::AddNewGroup(wxString directory, wxString fileName, int groupNumber,
+                             const platform::FileIdentity& found, const platform::FileIdentity& earlier)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_window)
-        m_window->AddNewGroup(directory, fileName, groupNumber);
+        m_window->AddNewGroup(directory, fileName, groupNumber, found, earlier);
 }
 
-void SearchLink::AddToGroup(wxString directory, wxString fileName, int groupNumber)
+void SearchLink::AddToGroup(wxString directory, wxString fileName, int groupNumber,
+                            const platform::FileIdentity& found)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_window)
-        m_window->AddToGroup(directory, fileName, groupNumber);
+        m_window->AddToGroup(directory, fileName, groupNumber, found);
 }
 
 void SearchLink::ShowScanning(wxString fullPath)

@@ -28,8 +28,10 @@ public:
     // Worker thread: each forwards to the window while it is attached. The
     // lock is held during the forward so that Detach waits for a call in
     // flight.
-    void AddNewGroup(wxString directory, wxString fileName, int groupNumber) override;
-    void AddToGroup(wxString directory, wxString fileName, int groupNumber) override;
+    void AddNewGroup(wxString directory, wxString fileName, int groupNumber, const platform::FileIdentity& found,
+                     const platform::FileIdentity& earlier) override;
+    void AddToGroup(wxString directory, wxString fileName, int groupNumber,
+                    const platform::FileIdentity& found) override;
     void ShowScanning(wxString fullPath) override;
     void SearchFinished() override;
     // Posts the report and waits until the GUI thread releases it or the

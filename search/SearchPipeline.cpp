@@ -396,21 +396,22 @@ void SearchPipeline::WriteRows()
     }
 }
 
-bool SearchPipeline::ReportedFileId(platform::FileId& id) const
+namespace {
+
+platform::FileIdentity IdentityOf(const FoundFile& file)
 {
-    if (!m_reported)
-        return false;
-    id = m_reported->id;
-    return !(id == platform::FileId());
+    platform::FileIdentity identity;
+    identity.facts = file.facts;
+    identity.folder = file.folderId;
+    // A file whose content is elsewhere was only listed: nothing identifies it.
+    identity.known = !file.facts.contentElsewhere && !(file.facts.id == platform::FileId());
+    return identity;
 }
+
+}  // namespace
 
 void SearchPipeline::Record(FoundFile& file)
 {
-    m_reported = &file.facts;
-    struct Done {
-        const platform::FileFacts*& reported;
-        ~Done() { reported = nullptr; }
-    } done{m_reported};
     const Row row{PathUtf8(file), CreatedUtf8(file.facts), file.facts.size};
     const wxString& directory = *file.directory;
     if (file.facts.contentElsewhere)
@@ -432,7 +433,8 @@ void SearchPipeline::Record(FoundFile& file)
         m_storeWatch.Pause();
         if (!updated)
             throw StoreFailure{m_store->LastError()};
-        m_bridge->AddNewGroup(directory, file.name, group);
+        m_bridge->AddNewGroup(directory, file.name, group, IdentityOf(file),
+                              file.earlier ? *file.earlier : platform::FileIdentity());
         break;
     }
     case FoundFile::Content::LaterCopy: {
@@ -440,7 +442,7 @@ void SearchPipeline::Record(FoundFile& file)
         const int group = m_groups[file.contentClass];
         Insert(hash.c_str(), group, row, file.sequence);
         WriteRows();
-        m_bridge->AddToGroup(directory, file.name, group);
+        m_bridge->AddToGroup(directory, file.name, group, IdentityOf(file));
         break;
     }
     case FoundFile::Content::Digested:
@@ -469,6 +471,7 @@ void SearchPipeline::RecordByDigest(FoundFile& file, const Row& row)
         throw StoreFailure{m_store->LastError()};
     if (group == -1) {
         Insert(hex.c_str(), 0, row, file.sequence);
+        m_firstWithDigest[hex] = IdentityOf(file);
         return;
     }
     if (group == 0) {
@@ -479,10 +482,16 @@ void SearchPipeline::RecordByDigest(FoundFile& file, const Row& row)
         m_storeWatch.Pause();
         if (made == -1)
             throw StoreFailure{m_store->LastError()};
-        m_bridge->AddNewGroup(directory, file.name, made);
+        platform::FileIdentity earlier;
+        const auto first = m_firstWithDigest.find(hex);
+        if (first != m_firstWithDigest.end()) {
+            earlier = first->second;
+            m_firstWithDigest.erase(first);
+        }
+        m_bridge->AddNewGroup(directory, file.name, made, IdentityOf(file), earlier);
         return;
     }
     Insert(hex.c_str(), group, row, file.sequence);
     WriteRows();
-    m_bridge->AddToGroup(directory, file.name, group);
+    m_bridge->AddToGroup(directory, file.name, group, IdentityOf(file));
 }

@@ -53,7 +53,6 @@ public:
 
     // Worker thread, from inside the Bridge calls: see WorkerSamefold.
     wxString FindOtherMember(const wxString& path, int group);
-    bool ReportedFileId(platform::FileId& id) const;
 
     const SearchCounters& Counters() const { return m_counters; }
     double StoreSeconds() const { return m_storeWatch.Time() / 1000.0; }
@@ -119,8 +118,9 @@ private:
     SearchEnd m_end;
     // Recorder thread only, from here on.
     std::uint64_t m_folder = 0;
-    // The file whose Bridge call is in progress, for ReportedFileId.
-    const platform::FileFacts* m_reported = nullptr;
+    // Plain mode: what the search read of the one file recorded so far with
+    // each digest, until a second file makes it the earlier member of a group.
+    std::unordered_map<std::string, platform::FileIdentity> m_firstWithDigest;
     // The store's row of each file, by its place in the walk.
     // In blocks, so that growing never holds two copies at once.
     std::deque<wxLongLong> m_rows;

@@ -250,6 +250,7 @@ void Walker::HandleFile(const std::shared_ptr<const wxString>& directory, const 
     handed.directory = directory;
     handed.name = std::move(entry.text);
     handed.facts = facts;
+    handed.folderId = listing.id;
     handed.where = listing.folder;
     handed.nameBytes = std::move(entry.bytes);
     m_out.Push(std::move(handed));

@@ -49,11 +49,6 @@ wxString WorkerSamefold::FindOtherMember(const wxString& path, int group)
     return m_pipeline->FindOtherMember(path, group);
 }
 
-bool WorkerSamefold::ReportedFileId(platform::FileId& id) const
-{
-    return m_pipeline->ReportedFileId(id);
-}
-
 SearchProgress WorkerSamefold::Progress() const
 {
     return m_pipeline->Counters().Progress();

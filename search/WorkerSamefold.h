@@ -83,10 +83,6 @@ public:
 
     // Worker thread only, from inside AddNewGroup.
     wxString FindOtherMember(const wxString& path, int group);
-    // Worker thread only, from inside AddNewGroup or AddToGroup: the
-    // identity the walk saw of the file being reported; false where the
-    // system gave none.
-    bool ReportedFileId(platform::FileId& id) const;
 
     // Any thread: how far along the search is.
     SearchProgress Progress() const;

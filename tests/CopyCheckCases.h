@@ -15,32 +15,20 @@
 #include <ostream>
 #include <string>
 
-inline void PrintTo(CopyCheck::Verdict verdict, std::ostream* out)
-{
-    switch (verdict) {
-    case CopyCheck::Verdict::Remove:
-        *out << "Remove";
-        return;
-    case CopyCheck::Verdict::Gone:
-        *out << "Gone";
-        return;
-    case CopyCheck::Verdict::NotACopy:
-        *out << "NotACopy";
-        return;
-    }
-}
-
-// The content of the kept file: its recorded size is "21".
+// The content of the kept file.
 constexpr const char* kKeptContent = "the same twenty bytes";
 
 struct CopyCase {
     // The test's name: letters and digits only.
     const char* name;
-    // Puts in place, in `dir` beside the kept file `kept`, what is found
-    // where a copy was, and gives its path in `candidate`. What it puts in
-    // `held` stays open while it is judged. May fail or skip the test.
-    std::function<void(const TempDir& dir, const wxString& kept, wxString& candidate, HeldOpen& held)> make;
-    CopyCheck::Verdict verdict;
+    // Puts in place, in `dir` beside the kept file `kept`, the file the
+    // search found where a copy was, and gives its path in `candidate`. The
+    // search records it as it is then. May fail or skip the test.
+    std::function<void(const TempDir& dir, const wxString& kept, wxString& candidate)> make;
+    // What happens to it after the search, before Delete Copies; what it
+    // puts in `held` stays open while the removal is tried. May be empty.
+    std::function<void(const TempDir& dir, const wxString& kept, const wxString& candidate, HeldOpen& held)> change;
+    Removal outcome;
 };
 
 inline void PrintTo(const CopyCase& copy, std::ostream* out)

@@ -5,12 +5,14 @@
 
 #include "WindowFixture.h"
 
-#include "platform/Removal.h"
+#include "platform/Files.h"
+#include "platform/Paths.h"
 
 #include <gtest/gtest.h>
 
 #include <wx/dirctrl.h>
 #include <wx/filefn.h>
+#include <wx/filename.h>
 #include <wx/modalhook.h>
 #include <wx/stattext.h>
 #include <wx/tooltip.h>
@@ -80,7 +82,13 @@ protected:
         return paths;
     }
 
-    static bool Exists(const wxString& path) { return platform::Examine(path).exists; }
+    // Something at the path, not following a final link; a regular file
+    // however long the path is.
+    static bool Exists(const wxString& path)
+    {
+        return platform::OpenFile().Open(platform::PathBytes(path)) ||
+               wxFileName::Exists(path, wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW);
+    }
 
     // The whole text of the Name row, which shows shortened when it is wider
     // than the panel: its tooltip.

@@ -103,7 +103,8 @@ void PrintTo(const StoreRow& row, std::ostream* out)
     *out << "{" << row.path.utf8_str().data() << ", group " << row.group << ", hash \"" << row.hash << "\"}";
 }
 
-void RecordingBridge::AddNewGroup(wxString directory, wxString fileName, int groupNumber)
+void RecordingBridge::AddNewGroup(wxString directory, wxString fileName, int groupNumber,
+                                  const platform::FileIdentity& found, const platform::FileIdentity& earlier)
 {
     // Joined as the window joins them, so the other member is asked for by
     // the path the store holds.
@@ -111,13 +112,23 @@ void RecordingBridge::AddNewGroup(wxString directory, wxString fileName, int gro
     const wxString other = worker ? worker->FindOtherMember(path, groupNumber) : wxString();
     std::lock_guard<std::mutex> lock(m_mutex);
     m_calls.push_back(NewGroupLine(groupNumber, path, other));
+    m_identities[path] = found;
+    m_identities[other] = earlier;
 }
 
-void RecordingBridge::AddToGroup(wxString directory, wxString fileName, int groupNumber)
+void RecordingBridge::AddToGroup(wxString directory, wxString fileName, int groupNumber,
+                                 const platform::FileIdentity& found)
 {
     const wxString path = platform::JoinPath(directory, fileName);
     std::lock_guard<std::mutex> lock(m_mutex);
     m_calls.push_back(AddLine(groupNumber, path));
+    m_identities[path] = found;
+}
+
+std::map<wxString, platform::FileIdentity> RecordingBridge::Identities() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_identities;
 }
 
 void RecordingBridge::ShowScanning(wxString fullPath)

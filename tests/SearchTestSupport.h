@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <ostream>
@@ -57,15 +58,20 @@ public:
     WorkerSamefold* worker = nullptr;
     // Called on the worker thread inside ShowScanning, before it is recorded.
     std::function<void(const wxString& fullPath)> onScanning;
-    void AddNewGroup(wxString directory, wxString fileName, int groupNumber) override;
-    void AddToGroup(wxString directory, wxString fileName, int groupNumber) override;
+    void AddNewGroup(wxString directory, wxString fileName, int groupNumber, const platform::FileIdentity& found,
+                     const platform::FileIdentity& earlier) override;
+    void AddToGroup(wxString directory, wxString fileName, int groupNumber,
+                    const platform::FileIdentity& found) override;
     void ShowScanning(wxString fullPath) override;
     void SearchFinished() override;
     std::vector<std::string> Calls() const;
+    // What each group report said the search read of each file, by path.
+    std::map<wxString, platform::FileIdentity> Identities() const;
 
 private:
     mutable std::mutex m_mutex;
     std::vector<std::string> m_calls;
+    std::map<wxString, platform::FileIdentity> m_identities;
 };
 
 // One row of the store's table, as a search left it.

@@ -114,8 +114,15 @@ TEST_P(FilePlacesTest, DeleteFileRemovesOneFileAndEmptyGroups)
     EXPECT_FALSE(Exists(two[0]));
     EXPECT_EQ(1u, Tree()->GetChildrenCount(GroupOf(two[1]), false)) << "a group left with one file stays";
 
+    // The last copy of a content goes only when the user says so.
     Select(two[1]);
-    Command(ID_DELETE_FILE);
+    wxTEST_DIALOG(Command(ID_DELETE_FILE), ExpectMessage("This is the last copy of its content. Delete it anyway?",
+                                                         "Samefold", wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION,
+                                                         wxID_NO));
+    EXPECT_TRUE(Exists(two[1]));
+    wxTEST_DIALOG(Command(ID_DELETE_FILE), ExpectMessage("This is the last copy of its content. Delete it anyway?",
+                                                         "Samefold", wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION,
+                                                         wxID_YES));
     EXPECT_FALSE(Exists(two[1]));
     EXPECT_EQ(1u, TreeLines().size() - 2) << "only the group of three is left";
     EXPECT_TRUE(Exists(three[1]) && Exists(three[2]));
@@ -169,8 +176,8 @@ TEST_P(FilePlacesTest, DeleteCopiesNeverRemovesTheLastRealCopy)
     std::ofstream(platform::PathBytes(files[1]), std::ios::binary) << "SAME bytes here";
     Select(files[0]);
     wxTEST_DIALOG(Command(ID_DELETE_COPIES),
-                  ExpectMessage(files[1] + " was not deleted: it is no longer a copy of " + files[0] + ".", "Samefold",
-                                wxOK | wxICON_ERROR));
+                  ExpectMessage(files[1] + " was not deleted: it changed since the search (its content was written).",
+                                "Samefold", wxOK | wxICON_ERROR));
     EXPECT_TRUE(Exists(files[0]) && Exists(files[1]));
     EXPECT_FALSE(Exists(files[2]) || Exists(files[3]));
     EXPECT_EQ(3u, TreeLines().size());
@@ -395,7 +402,10 @@ TEST_F(FileActionsTest, ARandomSessionRemovesOnlyWhatEachStepNamed)
             return groupAnswer;
         if (dialog->GetTitle() == "Message")
             return wxID_OK;
-        unexpected.push_back(dialog->GetTitle().ToStdString());
+        auto* box = dynamic_cast<wxMessageDialog*>(dialog);
+        if (box && box->GetMessage().StartsWith("This is the last copy of its content."))
+            return groupAnswer;
+        unexpected.push_back((dialog->GetTitle() + ": " + (box ? box->GetMessage() : wxString())).ToStdString());
         return wxID_OK;
     });
 

@@ -184,12 +184,16 @@ TEST_F(ResultTreeTest, EachFileNodeGivesBackTheFileAsRecorded)
 {
     // What the commands delete comes from here: path and identity together,
     // whatever the path holds, and nothing for a node that is no file.
-    const auto file = [](const wxString& path, std::uint64_t inode, bool hasId) {
+    const auto file = [](const wxString& path, std::uint64_t inode, bool known) {
         RecordedFile recorded;
         recorded.path = path;
-        recorded.id.device = 7;
-        recorded.id.inode = inode;
-        recorded.hasId = hasId;
+        recorded.identity.facts.id = {7, inode};
+        recorded.identity.facts.size = inode * 10;
+        recorded.identity.facts.modified = static_cast<std::int64_t>(inode) * 100;
+        recorded.identity.facts.changed = static_cast<std::int64_t>(inode) * 1000;
+        recorded.identity.facts.born = static_cast<std::int64_t>(inode) * 10000;
+        recorded.identity.folder = {7, inode + 1};
+        recorded.identity.known = known;
         return recorded;
     };
     const RecordedFile files[] = {
@@ -209,8 +213,9 @@ TEST_F(ResultTreeTest, EachFileNodeGivesBackTheFileAsRecorded)
         const RecordedFile back = m_results->FileOf(nodes[i]);
         EXPECT_EQ(files[i].path, back.path) << i;
         EXPECT_EQ(files[i].path, m_tree->GetItemText(nodes[i])) << i;
-        EXPECT_EQ(files[i].hasId, back.hasId) << i;
-        EXPECT_TRUE(files[i].id == back.id) << i;
+        EXPECT_EQ(files[i].identity.known, back.identity.known) << i;
+        EXPECT_TRUE(platform::Unchanged(files[i].identity.facts, back.identity.facts)) << i;
+        EXPECT_TRUE(files[i].identity.folder == back.identity.folder) << i;
     }
     EXPECT_TRUE(m_results->FileOf(group).path.empty());
     EXPECT_TRUE(m_results->FileOf(m_tree->GetRootItem()).path.empty());

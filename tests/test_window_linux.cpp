@@ -181,8 +181,10 @@ TEST_F(FileActionsTest, DeleteCopiesLeavesALinkToTheKeptFile)
     ASSERT_EQ(0, symlink(files[0].fn_str(), files[1].fn_str()));
     Select(files[0]);
     wxTEST_DIALOG(Command(ID_DELETE_COPIES),
-                  ExpectMessage(files[1] + " was not deleted: it is no longer a copy of " + files[0] + ".", "Samefold",
-                                wxOK | wxICON_ERROR));
+                  ExpectMessage(files[1] +
+                                    " was not deleted: it changed since the search (something that is not a file "
+                                    "stands at its name).",
+                                "Samefold", wxOK | wxICON_ERROR));
     EXPECT_TRUE(Exists(files[0]) && Exists(files[1]));
     EXPECT_FALSE(Exists(files[2]));
 }

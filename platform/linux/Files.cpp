@@ -1,6 +1,7 @@
 #include "platform/Files.h"
 
 #include "platform/linux/LongPaths.h"
+#include "platform/linux/Statx.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,17 +13,6 @@
 #include <vector>
 
 namespace platform {
-
-namespace {
-
-// O_NONBLOCK: a FIFO put in place of a listed file must not hang the search;
-// the type check then turns it away. On a regular file the flag changes nothing.
-constexpr int kOpenFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
-
-constexpr int kExamineFlags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT;
-
-constexpr unsigned kFactsMask = STATX_TYPE | STATX_MODE | STATX_UID | STATX_GID | STATX_NLINK | STATX_SIZE |
-                                STATX_INO | STATX_BTIME | STATX_CTIME | STATX_MTIME;
 
 void FillFacts(const struct statx& stx, FileFacts& facts)
 {
@@ -39,7 +29,16 @@ void FillFacts(const struct statx& stx, FileFacts& facts)
         facts.hasCreated = false;
     facts.modified = stx.stx_mtime.tv_sec * 1000000000LL + stx.stx_mtime.tv_nsec;
     facts.changed = stx.stx_ctime.tv_sec * 1000000000LL + stx.stx_ctime.tv_nsec;
+    facts.born = (stx.stx_mask & STATX_BTIME) ? stx.stx_btime.tv_sec * 1000000000LL + stx.stx_btime.tv_nsec : 0;
 }
+
+namespace {
+
+// O_NONBLOCK: a FIFO put in place of a listed file must not hang the search;
+// the type check then turns it away. On a regular file the flag changes nothing.
+constexpr int kOpenFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+
+constexpr int kExamineFlags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT;
 
 bool InGroup(gid_t group)
 {
@@ -141,6 +140,19 @@ bool OpenFile::OpenExamined(const Folder& folder, const std::string& name, const
     if (fd < 0)
         return false;
     Hold(fd, facts.size);
+    return true;
+}
+
+bool OpenFile::OpenIn(const Folder& folder, const std::string& name)
+{
+    Close();
+    std::uint64_t size = 0;
+    const int fd = folder.Handle() >= 0
+                       ? RegularOnly(openat(static_cast<int>(folder.Handle()), name.c_str(), kOpenFlags), size)
+                       : -1;
+    if (fd < 0)
+        return false;
+    Hold(fd, size);
     return true;
 }
 

@@ -41,6 +41,8 @@ std::int64_t Ticks(const FILETIME& time)
     return static_cast<std::int64_t>((static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime);
 }
 
+}  // namespace
+
 void FillFacts(HANDLE file, const BY_HANDLE_FILE_INFORMATION& info, FileFacts& facts)
 {
     facts = FileFacts();
@@ -49,6 +51,7 @@ void FillFacts(HANDLE file, const BY_HANDLE_FILE_INFORMATION& info, FileFacts& f
     facts.links = info.nNumberOfLinks;
     facts.hasCreated = CreatedSeconds(info.ftCreationTime, facts.created);
     facts.modified = Ticks(info.ftLastWriteTime);
+    facts.born = Ticks(info.ftCreationTime);
     // The change time is not in the handle's basic information on every
     // system; without it the write time alone tells a change.
     FILE_BASIC_INFO basic;
@@ -56,8 +59,6 @@ void FillFacts(HANDLE file, const BY_HANDLE_FILE_INFORMATION& info, FileFacts& f
                         ? static_cast<std::int64_t>(basic.ChangeTime.QuadPart)
                         : 0;
 }
-
-}  // namespace
 
 // Windows keeps a file's facts in the file itself, so it is opened here. A
 // file another program holds without sharing fails here, as it would later.
@@ -122,6 +123,17 @@ bool OpenFile::OpenExamined(const Folder& folder, const std::string& name, const
         CloseHandle(file);
         return false;
     }
+    Hold(FromHandle(file), SizeOf(info));
+    return true;
+}
+
+bool OpenFile::OpenIn(const Folder& folder, const std::string& name)
+{
+    Close();
+    BY_HANDLE_FILE_INFORMATION info;
+    const HANDLE file = OpenForReading(PathIn(folder, name), info);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
     Hold(FromHandle(file), SizeOf(info));
     return true;
 }

@@ -65,4 +65,7 @@ inline bool CreatedSeconds(const FILETIME& time, std::int64_t& seconds)
     return ticks != 0;
 }
 
+// What the open `file`, described by `info`, is now.
+void FillFacts(HANDLE file, const BY_HANDLE_FILE_INFORMATION& info, FileFacts& facts);
+
 }  // namespace platform
