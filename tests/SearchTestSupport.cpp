@@ -109,6 +109,8 @@ void RecordingBridge::AddNewGroup(wxString directory, wxString fileName, int gro
     // Joined as the window joins them, so the other member is asked for by
     // the path the store holds.
     const wxString path = platform::JoinPath(directory, fileName);
+    if (onNewGroup)
+        onNewGroup(path);
     const wxString other = worker ? worker->FindOtherMember(path, groupNumber) : wxString();
     std::lock_guard<std::mutex> lock(m_mutex);
     m_calls.push_back(NewGroupLine(groupNumber, path, other));

@@ -58,6 +58,10 @@ public:
     WorkerSamefold* worker = nullptr;
     // Called on the worker thread inside ShowScanning, before it is recorded.
     std::function<void(const wxString& fullPath)> onScanning;
+    // Called on the worker thread as a new group is reported, before
+    // anything is asked or recorded: what another user might do at that very
+    // moment.
+    std::function<void(const wxString& path)> onNewGroup;
     void AddNewGroup(wxString directory, wxString fileName, int groupNumber, const platform::FileIdentity& found,
                      const platform::FileIdentity& earlier) override;
     void AddToGroup(wxString directory, wxString fileName, int groupNumber,

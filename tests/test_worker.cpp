@@ -161,6 +161,55 @@ TEST_P(WorkerTest, AFolderReachedAgainThroughABindMountIsListedOnce)
     EXPECT_EQ(0, Count(outcome.calls, "add "));
 }
 
+// A group's members are known to the window by what the search read of
+// them, never by a look at their paths when the group is reported: another
+// user who swaps the first member's folder for a link to a victim's folder at
+// that moment, or removes the first member, changes nothing in what is
+// reported.
+TEST(WorkerIdentities, WhatHappensAtAPathWhenItsGroupIsReportedIsNotReported)
+{
+    wxInitializer init;
+    struct Case {
+        const char* what;
+        std::function<void(const TempDir& dir)> atReport;
+    };
+    const Case cases[] = {
+        {"the folder swapped for a link to a victim's folder",
+         [](const TempDir& dir) {
+             ASSERT_EQ(0, rename(dir.PathOf("root/top").fn_str(), dir.PathOf("root/top.real").fn_str()));
+             ASSERT_EQ(0, symlink(dir.PathOf("victim").fn_str(), dir.PathOf("root/top").fn_str()));
+         }},
+        {"the first member gone",
+         [](const TempDir& dir) {
+             ASSERT_EQ(0, rename(dir.PathOf("root/top").fn_str(), dir.PathOf("root/top.real").fn_str()));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const wxString first = dir.File("root/top/first.txt", "the bytes both hold");
+        dir.File("root/top/later/second.txt", "the bytes both hold");
+        dir.File("victim/first.txt", "the bytes both hold");
+        struct stat original, folder, victim;
+        ASSERT_EQ(0, lstat(first.fn_str(), &original));
+        ASSERT_EQ(0, stat(dir.PathOf("root/top").fn_str(), &folder));
+        ASSERT_EQ(0, lstat(dir.PathOf("victim/first.txt").fn_str(), &victim));
+        RecordingBridge bridge;
+        bridge.onNewGroup = [&](const wxString&) { c.atReport(dir); };
+        const wxString root = dir.PathOf("root");
+        RunSearch(wxArrayString(1, &root), WorkerSamefold::DigestMode::OnDemand, nullptr, &bridge);
+        const auto identities = bridge.Identities();
+        const auto earlier = identities.find(first);
+        ASSERT_NE(identities.end(), earlier) << "the first member is reported by the path the store holds";
+        const platform::FileIdentity& reported = earlier->second;
+        EXPECT_TRUE(reported.known);
+        EXPECT_EQ(static_cast<std::uint64_t>(original.st_ino), reported.facts.id.inode);
+        EXPECT_NE(static_cast<std::uint64_t>(victim.st_ino), reported.facts.id.inode);
+        EXPECT_EQ(static_cast<std::uint64_t>(original.st_size), reported.facts.size);
+        EXPECT_EQ(static_cast<std::uint64_t>(folder.st_ino), reported.folder.inode) << "the folder the walk listed";
+    }
+}
+
 // The folders are listed ahead of the walk. Folders swapped in between (the
 // user reorganising, or someone redirecting the search) must not be walked
 // under the names they were listed with: the walk would meet the files of

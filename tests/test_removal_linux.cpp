@@ -1,0 +1,290 @@
+// The removal road against what Linux lets others do to a path: another user
+// swapping a folder for a link while files are removed, an editor's save that
+// leaves a new file under the old inode number on ext4, and paths longer than
+// the system's limit.
+#include "RecordedSupport.h"
+#include "SearchTestSupport.h"
+
+#include "results/CopyCheck.h"
+
+#include <gtest/gtest.h>
+#include <wx/filefn.h>
+#include <wx/init.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <string>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::string Bytes(const wxString& path)
+{
+    return platform::PathBytes(path);
+}
+
+bool FileHolds(const wxString& path, const std::string& content)
+{
+    std::ifstream in(Bytes(path), std::ios::binary);
+    std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return in.good() || in.eof() ? got == content : false;
+}
+
+// Stands in for another local user who may write the folder `work`: swaps
+// its folder `sub` for a link to `victim` and back, as fast as it can, until
+// the object goes.
+class FolderSwapper {
+public:
+    FolderSwapper(const wxString& sub, const wxString& victim)
+        : m_sub(Bytes(sub)), m_real(Bytes(sub) + ".real"), m_victim(Bytes(victim)),
+          m_thread([this] { Run(); })
+    {
+    }
+    ~FolderSwapper()
+    {
+        m_stop = true;
+        m_thread.join();
+        // Back as it was.
+        if (unlink(m_sub.c_str()) == 0 || errno == ENOENT)
+            rename(m_real.c_str(), m_sub.c_str());
+    }
+    long Swaps() const { return m_swaps; }
+
+private:
+    void Run()
+    {
+        while (!m_stop) {
+            if (rename(m_sub.c_str(), m_real.c_str()) != 0)
+                continue;
+            symlink(m_victim.c_str(), m_sub.c_str());
+            ++m_swaps;
+            std::this_thread::yield();
+            unlink(m_sub.c_str());
+            rename(m_real.c_str(), m_sub.c_str());
+        }
+    }
+
+    std::string m_sub, m_real, m_victim;
+    std::atomic<bool> m_stop{false};
+    std::atomic<long> m_swaps{0};
+    std::thread m_thread;
+};
+
+// Delete File, a whole group and Delete Copies, each many times over while a
+// folder of the files' paths is swapped for a link to another user's folder
+// holding files of the same names and bytes: never is one of those removed.
+TEST(RemovalUnderAttack, AFolderSwappedForALinkNeverLeadsToAnotherFolder)
+{
+    wxInitializer init;
+    TempDir dir;
+    constexpr int kFiles = 400;
+    const std::string bytes = "the bytes every file here holds";
+    std::vector<RecordedFile> single, copies;
+    for (int i = 0; i < kFiles; ++i) {
+        const wxString name = wxString::Format("f%03d", i);
+        dir.File("victim/" + name, bytes);
+        dir.File("victim/c" + name, bytes);
+        single.push_back(AsRecorded(dir.File("work/sub/" + name, bytes)));
+        copies.push_back(AsRecorded(dir.File("work/sub/c" + name, bytes)));
+        ASSERT_TRUE(single.back().identity.known && copies.back().identity.known);
+    }
+    const RecordedFile kept = AsRecorded(dir.File("work/kept", bytes));
+    const CopyCheck check(kept);
+    ASSERT_TRUE(check.KeptIsAsRecorded());
+
+    // Each file refused is tried again, a new race each time, until the
+    // attacker has swapped often enough or everything is gone.
+    int removed = 0;
+    {
+        FolderSwapper attacker(dir.PathOf("work/sub"), dir.PathOf("victim"));
+        std::vector<bool> singleDone(kFiles), copyDone(kFiles);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (attacker.Swaps() < 300 && removed < 2 * kFiles && std::chrono::steady_clock::now() < until) {
+            for (int i = 0; i < kFiles; ++i) {
+                if (!singleDone[i] && RemoveRecordedFile(single[i]).outcome == Removal::Removed) {
+                    singleDone[i] = true;
+                    ++removed;
+                }
+                if (!copyDone[i] && check.RemoveCopy(copies[i]).outcome == Removal::Removed) {
+                    copyDone[i] = true;
+                    ++removed;
+                }
+            }
+        }
+        EXPECT_GT(attacker.Swaps(), 0) << "the attacker swapped while files were removed";
+    }
+    for (int i = 0; i < kFiles; ++i) {
+        const wxString name = wxString::Format("f%03d", i);
+        EXPECT_TRUE(FileHolds(dir.PathOf("victim/" + name), bytes)) << name;
+        EXPECT_TRUE(FileHolds(dir.PathOf("victim/c" + name), bytes)) << name;
+    }
+    EXPECT_TRUE(FileHolds(dir.PathOf("work/kept"), bytes));
+    // Whatever the swaps let through was the recorded files themselves.
+    int left = 0;
+    for (int i = 0; i < kFiles; ++i) {
+        const wxString name = wxString::Format("f%03d", i);
+        left += wxFileExists(dir.PathOf("work/sub/" + name)) + wxFileExists(dir.PathOf("work/sub/c" + name));
+    }
+    EXPECT_EQ(2 * kFiles, removed + left);
+}
+
+// A file system of its own, mounted for the test's life; needs root and
+// loop devices, which a container may lack.
+class LoopMount {
+public:
+    LoopMount(const wxString& folder, const char* type) : m_point(Bytes(folder) + "/mnt")
+    {
+        const std::string image = Bytes(folder) + "/image";
+        mkdir(m_point.c_str(), 0755);
+        if (geteuid() != 0)
+            return;
+        const std::string make = std::string("truncate -s 64M '") + image + "' && mkfs." + type + " -q -F '" +
+                                 image + "' >/dev/null 2>&1 && mount -o loop '" + image + "' '" + m_point +
+                                 "' 2>/dev/null";
+        m_mounted = std::system(make.c_str()) == 0;
+    }
+    ~LoopMount()
+    {
+        if (m_mounted)
+            umount2(m_point.c_str(), MNT_DETACH);
+    }
+    bool Mounted() const { return m_mounted; }
+    wxString Point() const { return wxString::FromUTF8(m_point.c_str()); }
+
+private:
+    std::string m_point;
+    bool m_mounted = false;
+};
+
+void SaveAsEditorsDo(const wxString& path, const std::string& content)
+{
+    const wxString beside = path + ".swp";
+    {
+        std::ofstream out(Bytes(beside), std::ios::binary);
+        out << content;
+    }
+    ASSERT_EQ(0, rename(Bytes(beside).c_str(), Bytes(path).c_str()));
+}
+
+// ext4 gives a freed inode number to the next new file: after two saves an
+// edited file has the old (device, inode) again. Its birth time and
+// modification time still tell it apart, so the edited text stays.
+TEST(RemovalOnExt4, AnEditedFileUnderAReusedInodeNumberStays)
+{
+    wxInitializer init;
+    TempDir dir;
+    LoopMount ext4(dir.Path(), "ext4");
+    if (!ext4.Mounted())
+        GTEST_SKIP() << "mounting an ext4 image needs root and loop devices";
+    const wxString notes = ext4.Point() + "/notes.txt";
+    {
+        std::ofstream(Bytes(notes), std::ios::binary) << "version 1";
+    }
+    const RecordedFile recorded = AsRecorded(notes);
+    ASSERT_TRUE(recorded.identity.known);
+    // As a person edits: later than the search, not within its clock tick.
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    SaveAsEditorsDo(notes, "version 2");
+    SaveAsEditorsDo(notes, "version 3");
+    struct stat now;
+    ASSERT_EQ(0, lstat(Bytes(notes).c_str(), &now));
+    if (now.st_ino != recorded.identity.facts.id.inode)
+        std::printf("note: ext4 did not hand the inode number back this time\n");
+    EXPECT_EQ(Removal::Changed, RemoveRecordedFile(recorded).outcome);
+    EXPECT_TRUE(FileHolds(notes, "version 3"));
+}
+
+// Makes `depth` folders of long names below `top`, one inside the other, and
+// returns the deepest one's path, however long: no call here takes the whole
+// path.
+wxString DeepFolder(const wxString& top, int depth)
+{
+    std::string path = Bytes(top);
+    int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY);
+    for (int level = 0; level < depth && fd >= 0; ++level) {
+        const std::string name = "level " + std::to_string(level) + " " + std::string(190, 'x');
+        mkdirat(fd, name.c_str(), 0755);
+        const int next = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY);
+        close(fd);
+        fd = next;
+        path += "/" + name;
+    }
+    if (fd >= 0)
+        close(fd);
+    return wxString::FromUTF8(path.c_str());
+}
+
+// Writes a file in the deep folder through a descriptor of that folder.
+bool WriteDeep(const wxString& folder, const std::string& name, const std::string& content)
+{
+    const std::string path = Bytes(folder);
+    int fd = open("/", O_RDONLY | O_DIRECTORY);
+    std::size_t start = 1;
+    while (fd >= 0 && start < path.size()) {
+        const std::size_t end = path.find('/', start);
+        const std::string part = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        const int next = openat(fd, part.c_str(), O_RDONLY | O_DIRECTORY);
+        close(fd);
+        fd = next;
+        start = end == std::string::npos ? path.size() : end + 1;
+    }
+    if (fd < 0)
+        return false;
+    const int file = openat(fd, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    close(fd);
+    if (file < 0)
+        return false;
+    const bool written = write(file, content.data(), content.size()) == static_cast<ssize_t>(content.size());
+    close(file);
+    return written;
+}
+
+// The recorded identity of files in a folder beyond the path limit, taken
+// the way the search takes it: from a listing of the folder.
+RecordedFile RecordedDeep(const wxString& folder, const std::string& name)
+{
+    RecordedFile file;
+    file.path = folder + "/" + wxString::FromUTF8(name.c_str());
+    platform::DirListing listing;
+    if (!platform::ListDirectory(Bytes(folder), 0, listing) || !listing.folder)
+        return file;
+    file.identity.folder = listing.id;
+    file.identity.known = platform::ExamineIn(*listing.folder, name, file.identity.facts);
+    return file;
+}
+
+// Paths of 5,000 bytes: found and grouped by the search, so every action
+// must reach them, and a file that is there is never taken for gone.
+TEST(RemovalBeyondThePathLimit, ReachesFilesAtFiveThousandBytes)
+{
+    wxInitializer init;
+    TempDir dir;
+    const wxString deep = DeepFolder(dir.Path(), 25);
+    ASSERT_GT(deep.length(), 4900u);
+    ASSERT_TRUE(WriteDeep(deep, "kept", "five thousand"));
+    ASSERT_TRUE(WriteDeep(deep, "copy", "five thousand"));
+    ASSERT_TRUE(WriteDeep(deep, "single", "five thousand"));
+    const RecordedFile kept = RecordedDeep(deep, "kept"), copy = RecordedDeep(deep, "copy"),
+                       single = RecordedDeep(deep, "single");
+    ASSERT_TRUE(kept.identity.known && copy.identity.known && single.identity.known);
+
+    const CopyCheck check(kept);
+    EXPECT_TRUE(check.KeptIsAsRecorded());
+    EXPECT_EQ(Removal::Removed, check.RemoveCopy(copy).outcome);
+    EXPECT_EQ(Removal::Gone, check.RemoveCopy(copy).outcome) << "removed is gone";
+    EXPECT_EQ(Removal::Removed, RemoveRecordedFile(single).outcome);
+    EXPECT_EQ(Removal::Removed, ReachedFile(kept).State().outcome) << "the kept file is still as recorded";
+    // rm walks folders by descriptor, so it removes what is left.
+    const std::string clean = "rm -rf '" + Bytes(dir.Path()) + "'";
+    EXPECT_EQ(0, std::system(clean.c_str()));
+}
+
+}  // namespace
