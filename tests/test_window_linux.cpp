@@ -7,10 +7,12 @@
 
 #include <wx/filename.h>
 
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <optional>
 
 // Names in a place that Windows would not take: double quotes, a dollar
@@ -260,4 +262,67 @@ TEST_F(FileActionsTest, OpenSaysSoWhenNothingCanOpenTheFile)
     wxTEST_DIALOG(Command(ID_OPEN_FILE), ExpectMessage(files[0] + " could not be opened.\n\nThe file is no longer "
                                                                   "there.",
                                                        "Samefold", wxOK | wxICON_ERROR));
+}
+
+namespace {
+
+// Folders of long names, one inside the other, below `top`, made by
+// descriptor so that no call takes the whole path; the deepest one's path.
+wxString DeepFolder(const wxString& top, int depth)
+{
+    std::string path = platform::PathBytes(top);
+    int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY);
+    for (int level = 0; level < depth && fd >= 0; ++level) {
+        const std::string name = "level " + std::to_string(level) + " " + std::string(190, 'x');
+        mkdirat(fd, name.c_str(), 0755);
+        const int next = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY);
+        close(fd);
+        fd = next;
+        path += "/" + name;
+    }
+    if (fd < 0)
+        return wxString();
+    for (const char* name : {"kept.txt", "copy.txt", "other.txt", "lone.txt"}) {
+        const int file = openat(fd, name, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const std::string content = std::string(name) == "lone.txt" ? "lone" : "deep bytes";
+        if (file >= 0) {
+            (void)!write(file, content.data(), content.size());
+            close(file);
+        }
+    }
+    // A pair for the lone file, so that it is grouped too.
+    const int pair = openat(fd, "lone pair.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (pair >= 0) {
+        (void)!write(pair, "lone", 4);
+        close(pair);
+    }
+    close(fd);
+    return wxString::FromUTF8(path.c_str());
+}
+
+}  // namespace
+
+// Paths of 5,000 bytes are found and grouped, so every action reaches them:
+// Delete Copies removes a real copy there, and Delete File removes a file
+// there, never taking a file that is there for one that is gone.
+TEST_F(FileActionsTest, ActionsReachFilesBeyondThePathLimit)
+{
+    const wxString deep = DeepFolder(m_volumes.Path(), 25);
+    ASSERT_GT(deep.length(), 4900u);
+    SearchAndWait(Report(2, 5));
+    const wxString kept = deep + "/kept.txt", copy = deep + "/copy.txt", other = deep + "/other.txt",
+                   lone = deep + "/lone.txt";
+    Select(kept);
+    Command(ID_DELETE_COPIES);
+    EXPECT_TRUE(Exists(kept));
+    EXPECT_FALSE(Exists(copy));
+    EXPECT_FALSE(Exists(other));
+    EXPECT_EQ(1u, Tree()->GetChildrenCount(GroupOf(kept), false));
+
+    Select(lone);
+    Command(ID_DELETE_FILE);
+    EXPECT_FALSE(Exists(lone));
+    EXPECT_TRUE(Exists(deep + "/lone pair.txt"));
+    const std::string clean = "rm -rf '" + platform::PathBytes(m_volumes.Path()) + "'/level*";
+    EXPECT_EQ(0, std::system(clean.c_str()));
 }
