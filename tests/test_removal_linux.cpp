@@ -2,6 +2,7 @@
 // swapping a folder for a link while files are removed, an editor's save that
 // leaves a new file under the old inode number on ext4, and paths longer than
 // the system's limit.
+#include "DeepPaths.h"
 #include "RecordedSupport.h"
 #include "SearchTestSupport.h"
 
@@ -202,51 +203,6 @@ TEST(RemovalOnExt4, AnEditedFileUnderAReusedInodeNumberStays)
     EXPECT_TRUE(FileHolds(notes, "version 3"));
 }
 
-// Makes `depth` folders of long names below `top`, one inside the other, and
-// returns the deepest one's path, however long: no call here takes the whole
-// path.
-wxString DeepFolder(const wxString& top, int depth)
-{
-    std::string path = Bytes(top);
-    int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY);
-    for (int level = 0; level < depth && fd >= 0; ++level) {
-        const std::string name = "level " + std::to_string(level) + " " + std::string(190, 'x');
-        mkdirat(fd, name.c_str(), 0755);
-        const int next = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY);
-        close(fd);
-        fd = next;
-        path += "/" + name;
-    }
-    if (fd >= 0)
-        close(fd);
-    return wxString::FromUTF8(path.c_str());
-}
-
-// Writes a file in the deep folder through a descriptor of that folder.
-bool WriteDeep(const wxString& folder, const std::string& name, const std::string& content)
-{
-    const std::string path = Bytes(folder);
-    int fd = open("/", O_RDONLY | O_DIRECTORY);
-    std::size_t start = 1;
-    while (fd >= 0 && start < path.size()) {
-        const std::size_t end = path.find('/', start);
-        const std::string part = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        const int next = openat(fd, part.c_str(), O_RDONLY | O_DIRECTORY);
-        close(fd);
-        fd = next;
-        start = end == std::string::npos ? path.size() : end + 1;
-    }
-    if (fd < 0)
-        return false;
-    const int file = openat(fd, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    close(fd);
-    if (file < 0)
-        return false;
-    const bool written = write(file, content.data(), content.size()) == static_cast<ssize_t>(content.size());
-    close(file);
-    return written;
-}
-
 // The recorded identity of files in a folder beyond the path limit, taken
 // the way the search takes it: from a listing of the folder.
 RecordedFile RecordedDeep(const wxString& folder, const std::string& name)
@@ -267,7 +223,7 @@ TEST(RemovalBeyondThePathLimit, ReachesFilesAtFiveThousandBytes)
 {
     wxInitializer init;
     TempDir dir;
-    const wxString deep = DeepFolder(dir.Path(), 25);
+    const wxString deep = MakeDeepFolder(dir.Path(), 25);
     ASSERT_GT(deep.length(), 4900u);
     ASSERT_TRUE(WriteDeep(deep, "kept", "five thousand"));
     ASSERT_TRUE(WriteDeep(deep, "copy", "five thousand"));

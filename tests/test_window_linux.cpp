@@ -3,6 +3,7 @@
 // entries and terminals. The rest of the window tests are shared with
 // Windows (test_search_window.cpp, test_file_actions.cpp).
 #include "FileActionsFixture.h"
+#include "DeepPaths.h"
 #include "TaskLimit.h"
 
 #include <wx/filename.h>
@@ -264,51 +265,19 @@ TEST_F(FileActionsTest, OpenSaysSoWhenNothingCanOpenTheFile)
                                                        "Samefold", wxOK | wxICON_ERROR));
 }
 
-namespace {
-
-// Folders of long names, one inside the other, below `top`, made by
-// descriptor so that no call takes the whole path; the deepest one's path.
-wxString DeepFolder(const wxString& top, int depth)
-{
-    std::string path = platform::PathBytes(top);
-    int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY);
-    for (int level = 0; level < depth && fd >= 0; ++level) {
-        const std::string name = "level " + std::to_string(level) + " " + std::string(190, 'x');
-        mkdirat(fd, name.c_str(), 0755);
-        const int next = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY);
-        close(fd);
-        fd = next;
-        path += "/" + name;
-    }
-    if (fd < 0)
-        return wxString();
-    for (const char* name : {"kept.txt", "copy.txt", "other.txt", "lone.txt"}) {
-        const int file = openat(fd, name, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const std::string content = std::string(name) == "lone.txt" ? "lone" : "deep bytes";
-        if (file >= 0) {
-            (void)!write(file, content.data(), content.size());
-            close(file);
-        }
-    }
-    // A pair for the lone file, so that it is grouped too.
-    const int pair = openat(fd, "lone pair.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (pair >= 0) {
-        (void)!write(pair, "lone", 4);
-        close(pair);
-    }
-    close(fd);
-    return wxString::FromUTF8(path.c_str());
-}
-
-}  // namespace
 
 // Paths of 5,000 bytes are found and grouped, so every action reaches them:
 // Delete Copies removes a real copy there, and Delete File removes a file
 // there, never taking a file that is there for one that is gone.
 TEST_F(FileActionsTest, ActionsReachFilesBeyondThePathLimit)
 {
-    const wxString deep = DeepFolder(m_volumes.Path(), 25);
+    const wxString deep = MakeDeepFolder(m_volumes.Path(), 25);
     ASSERT_GT(deep.length(), 4900u);
+    for (const char* name : {"kept.txt", "copy.txt", "other.txt"})
+        ASSERT_TRUE(WriteDeep(deep, name, "deep bytes"));
+    // A file with one copy beside it, so that it is grouped too.
+    ASSERT_TRUE(WriteDeep(deep, "lone.txt", "lone"));
+    ASSERT_TRUE(WriteDeep(deep, "lone pair.txt", "lone"));
     SearchAndWait(Report(2, 5));
     const wxString kept = deep + "/kept.txt", copy = deep + "/copy.txt", other = deep + "/other.txt",
                    lone = deep + "/lone.txt";
