@@ -157,7 +157,8 @@ TEST(OpenCommand, PathStaysOneArgumentWhateverItHolds)
 // back into bytes to act on the file. Every name that has a text must come
 // back as its own bytes, and get the same text whatever conversion of file
 // names the process started with: the search runs where the toolkit's
-// console conversion is in force, the window where wxGTK installed its own.
+// console conversion is in force, the window where wxGTK installed its own
+// (UTF-8, or the locale's encoding).
 TEST(Paths, NamesThatAreNotUtf8HaveATextThatTurnsBackIntoTheirBytes)
 {
     wxInitializer init;
@@ -192,8 +193,9 @@ TEST(Paths, NamesThatAreNotUtf8HaveATextThatTurnsBackIntoTheirBytes)
     wxCSConv latin1(wxFONTENCODING_ISO8859_1);
     const std::pair<const char*, wxMBConv*> starts[] = {
         {"a console process", restore.original},
-        {"wxGTK's octal escapes", &octal},
-        {"a Latin-1 file-name encoding", &latin1},
+        {"strict UTF-8", &wxConvUTF8},
+        {"UTF-8 with stray bytes as octal escapes", &octal},
+        {"a Latin-1 locale", &latin1},
     };
     std::vector<wxString> texts;
     for (const auto& [start, conversion] : starts) {
@@ -222,8 +224,8 @@ TEST(Paths, NamesThatAreNotUtf8HaveATextThatTurnsBackIntoTheirBytes)
 }
 
 // The window's folder view goes to a file through the toolkit's own
-// conversion of its path: once matched, it reaches the file the search
-// found under the same text.
+// conversion of its path, which wxGTK takes from the locale: once matched,
+// it reaches the file the search found under the same text.
 TEST(Paths, TheToolkitReachesAFileByTheSearchsTextOfItsName)
 {
     wxInitializer init;
@@ -231,6 +233,8 @@ TEST(Paths, TheToolkitReachesAFileByTheSearchsTextOfItsName)
         wxMBConv* original = wxConvFileName;
         ~Restore() { wxConvFileName = original; }
     } restore;
+    wxCSConv latin1(wxFONTENCODING_ISO8859_1);
+    wxConvFileName = &latin1;
     char pattern[] = "/tmp/samefold-names-XXXXXX";
     const std::string folder = mkdtemp(pattern);
     const std::string file = folder + "/caf\xe9 \xff.txt";

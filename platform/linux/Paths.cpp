@@ -70,9 +70,10 @@ bool PathText(const std::string& bytes, wxString& text)
 
 void MatchToolkitFileNames()
 {
-    // wxGTK installs its own at start-up, which writes such bytes as octal
-    // escapes ("\\351"): its folder view would list another text than the
-    // search's, and could not go to the search's paths.
+    // wxGTK installs its own at start-up, chosen from G_FILENAME_ENCODING or
+    // the locale: where that is not UTF-8 (a Latin-1 locale), its folder
+    // view would list other text than the search's and could not go to the
+    // search's paths.
     wxConvFileName = &FileNameConversion();
 }
 
