@@ -50,8 +50,9 @@ std::vector<wxString> OpenCommandArguments(const wxString& command, const wxStri
 bool StartProgram(const std::vector<wxString>& arguments, wxProcess* watch)
 {
     // Bytes, not text: given wide strings, the toolkit converts them with
-    // the locale's conversion, which has no way back to a name that is not
-    // valid UTF-8.
+    // the locale's conversion, which writes the private-use character that
+    // stands for a stray byte (PathText) as four bytes of UTF-8, naming no
+    // file.
     std::vector<std::string> bytes;
     bytes.reserve(arguments.size());
     for (const wxString& argument : arguments)
