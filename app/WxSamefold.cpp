@@ -2,6 +2,7 @@
 
 #include "mainwindow/Pictures.h"
 #include "mainwindow/WindowsSamefold.h"
+#include "platform/Paths.h"
 
 #include <wx/image.h>
 #include <wx/wxsqlite3.h>
@@ -17,6 +18,9 @@ bool WxSamefold::OnInit()
 {
     // The base class's OnInit is not called: it would parse the command line,
     // and the program takes no arguments.
+    // Before any window or thread: the folder view then lists, and goes to,
+    // the same paths the search records.
+    platform::MatchToolkitFileNames();
     wxImage::AddHandler(new wxXPMHandler);
     wxImage::AddHandler(new wxPNGHandler);
     wxImage::AddHandler(new wxJPEGHandler);

@@ -94,11 +94,7 @@ const char kPathMarker[] = "SAMEFOLDPATHMARKER9F2C";
 // Starts a program with these exact arguments: no shell sees them.
 bool Start(const std::vector<wxString>& arguments, wxProcess* watch = nullptr)
 {
-    std::vector<const wchar_t*> argv;
-    for (const wxString& argument : arguments)
-        argv.push_back(argument.wc_str());
-    argv.push_back(nullptr);
-    return wxExecute(argv.data(), wxEXEC_ASYNC, watch) != 0;
+    return platform::StartProgram(arguments, watch);
 }
 
 // Hears how the desktop's opener ended. It lives until then and deletes

@@ -56,7 +56,10 @@ private:
 struct DirListing {
     std::vector<DirEntry> files;   // regular files, in listing order
     std::vector<DirEntry> dirs;    // directories on `device`, in listing order
-    std::vector<std::string> unnamed;  // entries whose name has no faithful text form
+    // Entries whose name has no text form (PathText): files here, folders in
+    // `unnamedDirs`; where the system cannot tell them apart, both here.
+    std::vector<std::string> unnamed;
+    std::vector<std::string> unnamedDirs;
     std::shared_ptr<const Folder> folder;
     // The listed folder's own identity; all zero where the system gives none.
     FileId id;
@@ -64,10 +67,11 @@ struct DirListing {
 
 // Lists `directory` (a path in file-system bytes). Hidden entries, links and
 // special files are left out, and so are directories on another device than
-// `device`. A name that is not valid UTF-8, or that has no text form the
-// program can turn back into the same bytes, goes to `unnamed` (the search
-// skips such entries and logs each one). A path longer than the system's
-// limit is still listed. Returns false when the directory cannot be read.
+// `device`. A name with no text form that the program can turn back into
+// the same bytes goes to `unnamed` or `unnamedDirs` (the search skips such
+// entries and counts each among those it could not read). A path longer than
+// the system's limit is still listed. Returns false when the directory cannot
+// be read.
 bool ListDirectory(const std::string& directory, std::uint64_t device, DirListing& listing);
 // The same for the subfolder `name` of `parent`, whose whole path is
 // `directory`. On Linux it is opened relative to the parent's handle, which
@@ -95,13 +99,15 @@ inline std::string_view NextName(const std::string& names, std::size_t& at)
 struct NameListing {
     // Each name ended by '\0', in file-system bytes: first the files, then
     // the subfolders, each in listing order. The choices are ListDirectory's,
-    // except that a file's name is only known to be valid UTF-8: whether it
-    // has a text form is left to the walk.
+    // except that a file's name is not looked at: whether it has a text form
+    // is left to the walk.
     std::string names;
     std::uint32_t files = 0;
     std::uint32_t dirs = 0;
-    // What ListDirectory would put in `unnamed`, each ended by '\0'.
+    // Each ended by '\0': what ListDirectory would put in `unnamed`, less
+    // the files whose names are left to the walk, and in `unnamedDirs`.
     std::string unnamed;
+    std::string unnamedDirs;
     FileId id;
     // False once the files' names were dropped (the walk then lists the
     // folder again when it comes to it); `files` still says how many.

@@ -14,7 +14,8 @@ std::atomic<bool> g_ownThread{true};
 // What a queued folder costs in memory, roughly.
 std::size_t SizeOf(const ListedFolder& folder)
 {
-    return sizeof(ListedFolder) + folder.name.size() + folder.listing.names.size() + folder.listing.unnamed.size();
+    return sizeof(ListedFolder) + folder.name.size() + folder.listing.names.size() + folder.listing.unnamed.size() +
+           folder.listing.unnamedDirs.size();
 }
 
 }  // namespace
@@ -136,6 +137,7 @@ void FolderLister::Queue(ListedFolder&& folder)
             folder.listing.filesCarried = false;
             std::string().swap(folder.listing.names);
             std::string().swap(folder.listing.unnamed);
+            std::string().swap(folder.listing.unnamedDirs);
             folder.listing.listedOnly.clear();
         }
         m_aheadSize += SizeOf(folder);

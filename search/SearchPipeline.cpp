@@ -8,6 +8,7 @@
 #include <wx/intl.h>
 #include <wx/log.h>
 
+#include <algorithm>
 #include <exception>
 #include <system_error>
 #include <thread>
@@ -345,14 +346,21 @@ const char* SearchPipeline::CreatedUtf8(const platform::FileFacts& facts)
 const char* SearchPipeline::PathUtf8(const FoundFile& file)
 {
     // The same text as the path joined in wide characters, made without
-    // converting it: a name is handed on only when its bytes are its UTF-8,
-    // and a folder's text is converted once for all its files.
+    // converting most of it: a folder's text is converted once for all its
+    // files, and an ASCII name's bytes are its UTF-8. Other bytes may not be
+    // (a name that is not valid UTF-8 has a text form of its own, see
+    // platform::PathText): the text is converted.
     if (file.directory != m_directory) {
         m_directory = file.directory;
         m_directoryUtf8 = platform::JoinPath(*m_directory, wxString()).utf8_str().data();
     }
     m_pathUtf8.assign(m_directoryUtf8);
-    m_pathUtf8.append(file.nameBytes);
+    const bool ascii = std::all_of(file.nameBytes.begin(), file.nameBytes.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii)
+        m_pathUtf8.append(file.nameBytes);
+    else
+        m_pathUtf8.append(file.name.utf8_str().data());
     return m_pathUtf8.c_str();
 }
 

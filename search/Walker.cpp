@@ -15,6 +15,21 @@ wxString Shown(const wxString& directory)
     return directory.empty() ? wxString("/") : directory;
 }
 
+// A name that has no text form, for a message: printable ASCII as it is,
+// every other byte as \xNN, so that the user can find the entry.
+wxString Escaped(const std::string& name)
+{
+    wxString shown;
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7f && byte != '\\')
+            shown += static_cast<wchar_t>(byte);
+        else
+            shown += wxString::Format("\\x%02X", byte);
+    }
+    return shown;
+}
+
 }  // namespace
 
 std::size_t Walker::LevelHandles()
@@ -135,6 +150,8 @@ bool Walker::TakeListedFiles(const platform::Folder* parent, const std::string& 
     listing.files.resize(kept);
     for (std::size_t at = 0; at < listed.listing.unnamed.size();)
         listing.unnamed.emplace_back(platform::NextName(listed.listing.unnamed, at));
+    for (std::size_t at = 0; at < listed.listing.unnamedDirs.size();)
+        listing.unnamedDirs.emplace_back(platform::NextName(listed.listing.unnamedDirs, at));
     return true;
 }
 
@@ -192,11 +209,19 @@ bool Walker::ListAndHandleFiles(const std::vector<Level>& above, Level& level, L
             text = std::make_shared<const wxString>(PathText(above, level));
         return text;
     };
-    // Names that are not valid UTF-8 are skipped, files and folders alike:
-    // the program could not show them, nor act on them by their name.
+    // A name with no text form could be neither shown nor acted on: the
+    // entry is skipped, and counted, so that the search is not taken for
+    // complete. A folder counts once, for all that is in it.
     for (const std::string& name : listing.unnamed) {
-        wxLogWarning(_("Skipped \"%s\" in \"%s\": its name is not valid UTF-8."),
-                     wxString::From8BitData(name.c_str()), Shown(*directoryText()));
+        Unseen(wxString::Format(_("Skipped \"%s\" in \"%s\": its name is not valid UTF-8 and holds a code that is "
+                                  "not a Unicode character, which the program cannot show."),
+                                Escaped(name), Shown(*directoryText())));
+    }
+    for (const std::string& name : listing.unnamedDirs) {
+        Unseen(wxString::Format(_("Skipped the folder \"%s\" in \"%s\" and did not search what is in it: its name "
+                                  "is not valid UTF-8 and holds a code that is not a Unicode character, which the "
+                                  "program cannot show."),
+                                Escaped(name), Shown(*directoryText())));
     }
     // Deeper than the handles allow, subfolders are opened by their path.
     if (listed.listing.dirs > 0 && m_spareHandles > 0) {

@@ -1,5 +1,7 @@
 #include "GuiTestSupport.h"
 
+#include "platform/Paths.h"
+
 #include <wx/app.h>
 #include <wx/evtloop.h>
 #include <wx/image.h>
@@ -47,8 +49,10 @@ namespace {
 
 class TestApp : public wxApp {
 public:
+    // As the program's own application object starts.
     bool OnInit() override
     {
+        platform::MatchToolkitFileNames();
         wxImage::AddHandler(new wxPNGHandler);
         wxImage::AddHandler(new wxXPMHandler);
         return true;

@@ -5,12 +5,15 @@
 #include "platform/Listing.h"
 #include "platform/Locations.h"
 #include "platform/OpenCommand.h"
+#include "platform/Paths.h"
 #include "platform/Threads.h"
 #include "platform/TimeText.h"
 #include "platform/Volumes.h"
 
 #include <gtest/gtest.h>
+#include <wx/filefn.h>
 #include <wx/init.h>
+#include <wx/strconv.h>
 
 #include <pthread.h>
 #include <sys/stat.h>
@@ -23,6 +26,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -147,6 +151,100 @@ TEST(OpenCommand, PathStaysOneArgumentWhateverItHolds)
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.arguments, platform::OpenCommandArguments(c.command, marker, c.path)) << c.command;
+}
+
+// A file's name is bytes; the program works on its text, and turns the text
+// back into bytes to act on the file. Every name that has a text must come
+// back as its own bytes, and get the same text whatever conversion of file
+// names the process started with: the search runs where the toolkit's
+// console conversion is in force, the window where wxGTK installed its own
+// (UTF-8, or the locale's encoding).
+TEST(Paths, NamesThatAreNotUtf8HaveATextThatTurnsBackIntoTheirBytes)
+{
+    wxInitializer init;
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const Case named[] = {
+        {"ASCII", "/v/plain name.txt"},
+        {"UTF-8 of every width", "/v/d\xc3\xa9j\xc3\xa0/\xe6\x96\x87\xf0\x9f\x93\x81"},
+        {"Latin-1", "/v/caf\xe9.txt"},
+        {"bytes that begin no sequence", "/v/\xff\xfe\x80.bin"},
+        {"a cut sequence", "/v/cut\xc3"},
+        {"an overlong form", "/v/overlong\xc0\xaf"},
+        {"a stray byte before the UTF-8 of the same letter", "/v/\xe9\xc3\xa9"},
+        {"a valid sequence of a character the mapping uses", "/v/x\xf4\x80\x83\xa9"},
+        {"the last character of Unicode", "/v/\xf4\x8f\xbf\xbf"},
+        {"control characters", "/v/\x01\x7f"},
+    };
+    // Codes that are no Unicode character: neither the store's UTF-8 nor
+    // the window's labels could hold their text.
+    const Case unnamed[] = {
+        {"an encoded surrogate", "/v/surrogate\xed\xa0\x80"},
+        {"past U+10FFFF", "/v/beyond\xf4\x90\x80\x80"},
+        {"a five-byte form", "/v/five\xf8\x88\x80\x80\x80"},
+    };
+    struct Restore {
+        wxMBConv* original = wxConvFileName;
+        ~Restore() { wxConvFileName = original; }
+    } restore;
+    wxMBConvUTF8 octal(wxMBConvUTF8::MAP_INVALID_UTF8_TO_OCTAL);
+    wxCSConv latin1(wxFONTENCODING_ISO8859_1);
+    const std::pair<const char*, wxMBConv*> starts[] = {
+        {"a console process", restore.original},
+        {"strict UTF-8", &wxConvUTF8},
+        {"UTF-8 with stray bytes as octal escapes", &octal},
+        {"a Latin-1 locale", &latin1},
+    };
+    std::vector<wxString> texts;
+    for (const auto& [start, conversion] : starts) {
+        SCOPED_TRACE(start);
+        wxConvFileName = conversion;
+        for (std::size_t i = 0; i < std::size(named); ++i) {
+            const Case& c = named[i];
+            wxString text;
+            ASSERT_TRUE(platform::PathText(c.bytes, text)) << c.what;
+            EXPECT_EQ(c.bytes, platform::PathBytes(text)) << c.what;
+            EXPECT_EQ(text, wxString::FromUTF8(text.utf8_str())) << c.what << ": the store keeps the text as UTF-8";
+            if (texts.size() < std::size(named))
+                texts.push_back(text);
+            else
+                EXPECT_EQ(texts[i], text) << c.what;
+        }
+        for (const Case& c : unnamed) {
+            wxString text;
+            EXPECT_FALSE(platform::PathText(c.bytes, text)) << c.what;
+        }
+    }
+    // What is text stays that text; a stray byte is not taken for a letter.
+    EXPECT_EQ(wxString::FromUTF8(named[1].bytes.c_str()), texts[1]);
+    EXPECT_NE(wxString::FromUTF8("/v/caf\xc3\xa9.txt"), texts[2]);
+    EXPECT_TRUE(texts[2].StartsWith("/v/caf") && texts[2].EndsWith(".txt")) << texts[2].ToStdString(wxConvUTF8);
+}
+
+// The window's folder view goes to a file through the toolkit's own
+// conversion of its path, which wxGTK takes from the locale: once matched,
+// it reaches the file the search found under the same text.
+TEST(Paths, TheToolkitReachesAFileByTheSearchsTextOfItsName)
+{
+    wxInitializer init;
+    struct Restore {
+        wxMBConv* original = wxConvFileName;
+        ~Restore() { wxConvFileName = original; }
+    } restore;
+    wxCSConv latin1(wxFONTENCODING_ISO8859_1);
+    wxConvFileName = &latin1;
+    char pattern[] = "/tmp/samefold-names-XXXXXX";
+    const std::string folder = mkdtemp(pattern);
+    const std::string file = folder + "/caf\xe9 \xff.txt";
+    std::ofstream(file) << "x";
+    wxString text;
+    ASSERT_TRUE(platform::PathText(file, text));
+    platform::MatchToolkitFileNames();
+    EXPECT_TRUE(wxFileExists(text));
+    EXPECT_EQ(file, std::string(text.fn_str()));
+    std::filesystem::remove_all(folder);
 }
 
 TEST(Files, CreationTextUsesEnglishMonthsInAnyLocale)
@@ -535,14 +633,18 @@ TEST(Files, FilesExaminedTogetherMatchFilesExaminedOneByOne)
 
 // The listing ahead of the walk must hold what the walk would list: the
 // same files and folders, whatever else stands in the folder, and no more
-// than a handle on the folder itself.
+// than a handle on the folder itself. A name that is not valid UTF-8 is
+// listed like any other; one with no text at all is kept apart, a folder
+// at once, a file by the walk.
 TEST(Files, AFolderListedAheadHoldsWhatItsListingHolds)
 {
     wxInitializer init;
-    const MixedFolder folder({{"small", "hello"}, {"other", "more"}, {".hidden", "x"}, {"bad\xff", "y"}});
+    const std::string noText = "surrogate\xed\xa0\x80";
+    const MixedFolder folder({{"small", "hello"}, {"other", "more"}, {".hidden", "x"}, {"caf\xe9", "y"}, {noText, "z"}});
     ASSERT_TRUE(folder.Ready());
     std::filesystem::create_directory(folder.Path() + "/.hidden-folder");
-    std::filesystem::create_directory(folder.Path() + "/bad-folder\xfe");
+    std::filesystem::create_directory(folder.Path() + "/d\xe9j\xe0");
+    std::filesystem::create_directory(folder.Path() + "/five\xf8\x88\x80\x80\x80");
     ASSERT_EQ(0, symlink(folder.Path().c_str(), (folder.Path() + "/folder-link").c_str()));
     std::uint64_t device = 0;
     ASSERT_TRUE(platform::DirectoryDevice(folder.Path(), device));
@@ -551,22 +653,34 @@ TEST(Files, AFolderListedAheadHoldsWhatItsListingHolds)
     platform::NameListing ahead;
     ASSERT_TRUE(platform::ListNames(nullptr, folder.Path(), folder.Path(), device, ahead));
     ASSERT_TRUE(ahead.filesCarried);
-    std::vector<std::string> names;
-    for (std::size_t at = 0; at < ahead.names.size(); at = ahead.names.find('\0', at) + 1)
-        names.push_back(ahead.names.substr(at, ahead.names.find('\0', at) - at));
-    ASSERT_EQ(3u, names.size());
+    const auto split = [](const std::string& block) {
+        std::vector<std::string> names;
+        for (std::size_t at = 0; at < block.size();)
+            names.emplace_back(platform::NextName(block, at));
+        return names;
+    };
+    const std::vector<std::string> names = split(ahead.names);
+    ASSERT_EQ(6u, names.size());
+    ASSERT_EQ(4u, ahead.files);
     std::vector<std::string> files(names.begin(), names.begin() + ahead.files);
+    files.erase(std::find(files.begin(), files.end(), noText));
     std::vector<std::string> listed;
     for (const platform::DirEntry& entry : listing.files)
         listed.push_back(entry.bytes);
-    EXPECT_EQ(listed, files) << "small and other, in listing order";
-    EXPECT_EQ(1u, ahead.dirs);
-    EXPECT_EQ("folder", names.back());
-    std::vector<std::string> unnamed;
-    for (std::size_t at = 0; at < ahead.unnamed.size(); at = ahead.unnamed.find('\0', at) + 1)
-        unnamed.push_back(ahead.unnamed.substr(at, ahead.unnamed.find('\0', at) - at));
-    std::sort(unnamed.begin(), unnamed.end());
-    EXPECT_EQ((std::vector<std::string>{"bad-folder\xfe", "bad\xff"}), unnamed) << "files and folders alike";
+    EXPECT_EQ(listed, files) << "small, other and caf\\xe9, in listing order";
+    EXPECT_EQ(std::vector<std::string>{noText}, listing.unnamed);
+    EXPECT_TRUE(ahead.unnamed.empty()) << "a file's name is left to the walk";
+
+    EXPECT_EQ(2u, ahead.dirs);
+    std::vector<std::string> dirs(names.begin() + ahead.files, names.end());
+    listed.clear();
+    for (const platform::DirEntry& entry : listing.dirs)
+        listed.push_back(entry.bytes);
+    EXPECT_EQ(listed, dirs);
+    std::sort(dirs.begin(), dirs.end());
+    EXPECT_EQ((std::vector<std::string>{"d\xe9j\xe0", "folder"}), dirs);
+    EXPECT_EQ(std::vector<std::string>{"five\xf8\x88\x80\x80\x80"}, listing.unnamedDirs);
+    EXPECT_EQ(listing.unnamedDirs, split(ahead.unnamedDirs));
     EXPECT_TRUE(listing.id == ahead.id);
     ASSERT_TRUE(ahead.folder);
 

@@ -192,6 +192,48 @@ TEST_F(FileActionsTest, DeleteCopiesLeavesALinkToTheKeptFile)
     EXPECT_FALSE(Exists(files[2]));
 }
 
+// Names that are not valid UTF-8 (Latin-1 here) are searched and shown
+// like any other: the tree and the details panel give the search's text of
+// the path, the folder view goes to it, and the program that opens the file
+// gets the file's own bytes. A name with no text at all is counted in the
+// status bar, named in its tooltip.
+TEST_F(FileActionsTest, ANameThatIsNotUtf8IsShownDetailedAndOpened)
+{
+    const std::string volume = platform::PathBytes(m_volumes.Path());
+    const std::string folder = volume + "/d\xe9j\xe0";
+    ASSERT_EQ(0, mkdir(folder.c_str(), 0755));
+    const std::string bytes[] = {folder + "/caf\xe9.doc", volume + "/copie de caf\xe9.doc"};
+    for (const std::string& path : bytes)
+        std::ofstream(path, std::ios::binary) << "Latin-1 named";
+    // In a folder of its own, which the folder view does not open: the
+    // toolkit's listing would hand the text drawing an invalid label.
+    ASSERT_EQ(0, mkdir((volume + "/other").c_str(), 0755));
+    std::ofstream(volume + "/other/x\xed\xa0\x80.doc", std::ios::binary) << "Latin-1 named";
+    wxString paths[2];
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(platform::PathText(bytes[i], paths[i]));
+    SearchAndWait(Report(1, 2));
+    const wxTreeItemId group = GroupOf(paths[0]);
+    ASSERT_TRUE(group.IsOk());
+    EXPECT_EQ(group, GroupOf(paths[1]));
+    EXPECT_EQ(paths[0], Tree()->GetItemText(Node(paths[0])));
+    EXPECT_TRUE(Status(1).Contains("1 file or folder could not be read")) << Status(1);
+    const wxString tip = m_window->GetStatusBar()->GetToolTipText();
+    EXPECT_TRUE(tip.StartsWith("Skipped \"x\\xED\\xA0\\x80.doc\"") && tip.Contains("not valid UTF-8")) << tip;
+
+    const wxString record = RecordFile();
+    for (int i = 0; i < 2; ++i) {
+        Select(paths[i]);
+        EXPECT_EQ(paths[i], ShownName());
+        EXPECT_EQ("13 bytes", DetailText(1));
+        EXPECT_TRUE(DetailText(2).Matches("20\?\?-*-* *:*:*")) << DetailText(2);
+        EXPECT_EQ(paths[i], Find<wxGenericDirCtrl>(ID_DIRCTRL)->GetPath()) << "the folder view goes to the file";
+        wxRemoveFile(record);
+        Command(ID_OPEN_FILE);
+        EXPECT_EQ(bytes[i] + '\0', Recorded(record));
+    }
+}
+
 // A type whose program runs only in a terminal (a terminal editor) is opened
 // in the user's terminal, with the path as one argument; with no terminal to
 // be had, a box says so.

@@ -12,54 +12,6 @@
 
 namespace platform {
 
-namespace {
-
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool IsUtf8(const char* bytes, std::size_t length)
-{
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes);
-    const auto* end = p + length;
-    while (p < end) {
-        const unsigned char c = *p;
-        int more = 0;
-        std::uint32_t code = 0;
-        if (c < 0x80) {
-            ++p;
-            continue;
-        } else if (c >= 0xc2 && c <= 0xdf) {
-            more = 1;
-            code = c & 0x1f;
-        } else if (c >= 0xe0 && c <= 0xef) {
-            more = 2;
-            code = c & 0x0f;
-        } else if (c >= 0xf0 && c <= 0xf4) {
-            more = 3;
-            code = c & 0x07;
-        } else {
-            return false;
-        }
-        if (end - p <= more)
-            return false;
-        for (int i = 1; i <= more; ++i) {
-            if ((p[i] & 0xc0) != 0x80)
-                return false;
-            code = (code << 6) | (p[i] & 0x3f);
-        }
-        if ((more == 2 && (code < 0x800 || (code >= 0xd800 && code <= 0xdfff))) ||
-            (more == 3 && (code < 0x10000 || code > 0x10ffff)))
-            return false;
-        p += more + 1;
-    }
-    return true;
-}
-
-bool IsUtf8(const std::string& bytes)
-{
-    return IsUtf8(bytes.data(), bytes.size());
-}
-
-}  // namespace
-
 Folder::~Folder()
 {
     if (m_handle >= 0)
@@ -110,6 +62,7 @@ bool ListOpened(int dirFd, const std::string& directory, std::uint64_t device, D
     listing.files.clear();
     listing.dirs.clear();
     listing.unnamed.clear();
+    listing.unnamedDirs.clear();
     if (dirFd < 0)
         return false;
     // Kept for opening the files by name; without room for it the listing
@@ -133,8 +86,8 @@ bool ListOpened(int dirFd, const std::string& directory, std::uint64_t device, D
     DirEntry item;
     ReadEntries(dir, device, [&](const char* name, std::size_t length, unsigned char type) {
         item.bytes.assign(name, length);
-        if (!IsUtf8(item.bytes) || !PathText(item.bytes, item.text)) {
-            listing.unnamed.push_back(item.bytes);
+        if (!PathText(item.bytes, item.text)) {
+            (type == DT_REG ? listing.unnamed : listing.unnamedDirs).push_back(item.bytes);
             return;
         }
         (type == DT_REG ? listing.files : listing.dirs).push_back(std::move(item));
@@ -192,6 +145,7 @@ bool ListNames(const Folder* parent, const std::string& name, const std::string&
 {
     listing.names.clear();
     listing.unnamed.clear();
+    listing.unnamedDirs.clear();
     listing.files = listing.dirs = 0;
     listing.id = FileId();
     listing.filesCarried = true;
@@ -216,16 +170,14 @@ bool ListNames(const Folder* parent, const std::string& name, const std::string&
     std::string dirs;
     wxString text;
     ReadEntries(dir, device, [&](const char* entry, std::size_t length, unsigned char type) {
-        if (!IsUtf8(entry, length) || (type == DT_DIR && !PathText(std::string(entry, length), text))) {
-            listing.unnamed.append(entry, length + 1);
-            return;
-        }
         if (type == DT_REG) {
             listing.names.append(entry, length + 1);
             ++listing.files;
-        } else {
+        } else if (PathText(std::string(entry, length), text)) {
             dirs.append(entry, length + 1);
             ++listing.dirs;
+        } else {
+            listing.unnamedDirs.append(entry, length + 1);
         }
     });
     listing.names += dirs;

@@ -1,5 +1,11 @@
 #include "platform/OpenCommand.h"
 
+#include "platform/Paths.h"
+
+#include <wx/utils.h>
+
+#include <string>
+
 namespace platform {
 
 std::vector<wxString> OpenCommandArguments(const wxString& command, const wxString& marker, const wxString& path)
@@ -39,6 +45,23 @@ std::vector<wxString> OpenCommandArguments(const wxString& command, const wxStri
     for (wxString& argument : arguments)
         argument.Replace(marker, path);
     return arguments;
+}
+
+bool StartProgram(const std::vector<wxString>& arguments, wxProcess* watch)
+{
+    // Bytes, not text: given wide strings, the toolkit converts them with
+    // the locale's conversion, which writes the private-use character that
+    // stands for a stray byte (PathText) as four bytes of UTF-8, naming no
+    // file.
+    std::vector<std::string> bytes;
+    bytes.reserve(arguments.size());
+    for (const wxString& argument : arguments)
+        bytes.push_back(PathBytes(argument));
+    std::vector<const char*> argv;
+    for (const std::string& argument : bytes)
+        argv.push_back(argument.c_str());
+    argv.push_back(nullptr);
+    return wxExecute(argv.data(), wxEXEC_ASYNC, watch) != 0;
 }
 
 }  // namespace platform

@@ -1,5 +1,7 @@
 #include "platform/OpenCommand.h"
 
+#include <wx/utils.h>
+
 #include <string>
 
 namespace platform {
@@ -73,6 +75,16 @@ std::vector<wxString> OpenCommandArguments(const wxString& command, const wxStri
     for (wxString& argument : arguments)
         argument.Replace(marker, path);
     return arguments;
+}
+
+bool StartProgram(const std::vector<wxString>& arguments, wxProcess* watch)
+{
+    // Wide strings: the toolkit hands them to the system unconverted.
+    std::vector<const wchar_t*> argv;
+    for (const wxString& argument : arguments)
+        argv.push_back(argument.wc_str());
+    argv.push_back(nullptr);
+    return wxExecute(argv.data(), wxEXEC_ASYNC, watch) != 0;
 }
 
 }  // namespace platform

@@ -26,6 +26,12 @@ bool PathText(const std::string& bytes, wxString& text)
     return paired;
 }
 
+// The toolkit hands the system wide names here, converting none: nothing
+// to match.
+void MatchToolkitFileNames()
+{
+}
+
 // To the system "*.*" matches every name, but the toolkit's lister checks
 // each name it is given against the pattern once more, by its own rules, to
 // which "*.*" needs a dot: README or LICENSE would be missing from the
