@@ -244,3 +244,35 @@ TEST(RemovalBeyondThePathLimit, ReachesFilesAtFiveThousandBytes)
 }
 
 }  // namespace
+
+namespace {
+
+// A name in an older encoding (Latin-1 "café", "naïve") is searched, so both
+// roads must reach it by its own bytes and by no other.
+TEST(RemovalOfOddNames, NamesThatAreNotUtf8AreRemovedByTheirOwnBytes)
+{
+    wxInitializer init;
+    TempDir dir;
+    const std::string folder = Bytes(dir.Path());
+    const auto make = [&](const std::string& name, const std::string& content) {
+        std::ofstream(folder + "/" + name, std::ios::binary) << content;
+        wxString text;
+        EXPECT_TRUE(platform::PathText(folder + "/" + name, text)) << name;
+        return text;
+    };
+    const wxString kept = make("caf\xe9 kept", "latin bytes");
+    const wxString copy = make("caf\xe9", "latin bytes");
+    const wxString single = make("na\xefve", "latin bytes");
+    // What the UTF-8 reading of the names would reach instead.
+    make("caf\xc3\xa9", "latin bytes");
+    const CopyCheck check(AsRecorded(kept));
+    ASSERT_TRUE(check.KeptIsAsRecorded());
+    EXPECT_EQ(Removal::Removed, check.RemoveCopy(AsRecorded(copy)).outcome);
+    EXPECT_EQ(Removal::Removed, RemoveRecordedFile(AsRecorded(single)).outcome);
+    EXPECT_FALSE(access((folder + "/caf\xe9").c_str(), F_OK) == 0);
+    EXPECT_FALSE(access((folder + "/na\xefve").c_str(), F_OK) == 0);
+    EXPECT_TRUE(access((folder + "/caf\xe9 kept").c_str(), F_OK) == 0);
+    EXPECT_TRUE(access((folder + "/caf\xc3\xa9").c_str(), F_OK) == 0) << "the look-alike name stays";
+}
+
+}  // namespace
