@@ -13,6 +13,8 @@
 
 class FittedStatusBar : public wxStatusBar {
 public:
+    // A field's width: fixed, in pixels; a share of what the other fields
+    // leave; or its text's.
     struct Field {
         enum class Kind { Fixed, Rest, Text };
         static Field Fixed(int pixels) { return {Kind::Fixed, pixels}; }
@@ -24,6 +26,7 @@ public:
 
     FittedStatusBar(wxWindow* parent, wxWindowID id, long style, const wxString& name);
 
+    // Sets the number of fields and their widths.
     void SetFields(const std::vector<Field>& fields);
     // `window`, a child of the bar, is kept 2 pixels inside `field`.
     void PlaceInField(wxWindow* window, int field);
