@@ -10,8 +10,8 @@
 #include "results/BoxText.h"
 
 #include <wx/gauge.h>
+#include <wx/gdicmn.h>
 #include <wx/tooltip.h>
-#include <wx/utils.h>
 
 #include <dlfcn.h>
 #include <linux/capability.h>
@@ -19,7 +19,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <string>
+#include <algorithm>
 #include <vector>
 
 namespace {
