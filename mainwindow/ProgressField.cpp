@@ -4,13 +4,13 @@
 // so the search pays for nothing but the counters.
 #include "mainwindow/WindowsSamefold.h"
 
+#include "mainwindow/FittedStatusBar.h"
 #include "mainwindow/SearchSession.h"
 #include "mainwindow/TaskbarProgress.h"
 #include "results/SizeText.h"
 
 #include <wx/gauge.h>
 #include <wx/intl.h>
-#include <wx/statusbr.h>
 
 #include <algorithm>
 #include <cmath>
@@ -59,22 +59,8 @@ void WindowsSamefold::CreateProgressGauge()
     m_gauge = new wxGauge(m_statusBar, ID_PROGRESS_GAUGE, kGaugeRange, wxDefaultPosition, wxDefaultSize,
                           wxGA_HORIZONTAL | wxGA_SMOOTH);
     m_gauge->Hide();
-    m_statusBar->Bind(wxEVT_SIZE, &WindowsSamefold::OnStatusBarSize, this);
+    m_statusBar->PlaceInField(m_gauge, 2);
     m_taskbar.reset(new TaskbarProgress(this));
-    PlaceGauge();
-}
-
-void WindowsSamefold::OnStatusBarSize(wxSizeEvent& event)
-{
-    PlaceGauge();
-    event.Skip();
-}
-
-void WindowsSamefold::PlaceGauge()
-{
-    wxRect field;
-    if (m_gauge && m_statusBar->GetFieldRect(2, field))
-        m_gauge->SetSize(field.Deflate(2));
 }
 
 void WindowsSamefold::FollowSearchState(int previous, int state)
@@ -87,7 +73,6 @@ void WindowsSamefold::FollowSearchState(int previous, int state)
             m_timeLeft = TimeLeft();
             m_searchWatch.Start();
             m_gauge->SetValue(0);
-            PlaceGauge();
             m_gauge->Show();
             m_progressTimer.Start(kReadingMilliseconds);
         } else if (previous == SEARCH_PAUSED) {

@@ -6,6 +6,7 @@
 
 #include "dialogs/SelectDisksDialog.h"
 #include "mainwindow/SearchSession.h"
+#include "mainwindow/ShowBox.h"
 #include "mainwindow/WindowQueue.h"
 #include "platform/Paths.h"
 #include "results/ResultTree.h"
@@ -13,7 +14,6 @@
 
 #include <wx/intl.h>
 #include <wx/log.h>
-#include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/splitter.h>
 
@@ -104,9 +104,8 @@ void WindowsSamefold::BeginSearch()
 
     if (!m_search->Begin(m_selectDisksDialog->GetChosenVolumes(), m_database)) {
         wxLogError(_("The search could not be started."));
-        wxMessageDialog box(nullptr, _("The search could not be started: the system would not let it start a thread."),
-                            "Samefold", wxOK | wxICON_ERROR);
-        box.ShowModal();
+        ShowBox(_("The search could not be started: the system would not let it start a thread."), "Samefold",
+                wxOK | wxICON_ERROR);
         return;
     }
     SetSearchState(SEARCH_RUNNING);
@@ -176,24 +175,18 @@ void WindowsSamefold::ShowSearchEnd(const SearchEnd& end)
     m_firstUnseen = end.firstUnseen;
     ShowCopiesFigures();
     if (end.outcome == SearchEnd::Outcome::EndedEarly) {
-        wxMessageDialog box(nullptr, EarlyEndText(end), "Samefold", wxOK | wxICON_ERROR);
-        box.ShowModal();
+        ShowBox(EarlyEndText(end), "Samefold", wxOK | wxICON_ERROR);
         return;
     }
     if (!end.counts) {
-        wxMessageDialog box(nullptr,
-                            wxString::Format(_("The search is over, but its results could not be counted.\n%s"),
-                                             end.countFailure),
-                            "Samefold", wxOK | wxICON_ERROR);
-        box.ShowModal();
+        ShowBox(wxString::Format(_("The search is over, but its results could not be counted.\n%s"), end.countFailure),
+                "Samefold", wxOK | wxICON_ERROR);
         return;
     }
-    wxMessageDialog box(nullptr,
-                        wxString::Format("Search of duplicate files is over.\nFiles with duplicate: %d\n"
-                                         "Count of copies all files: %d",
-                                         end.counts->groups, end.counts->groupedFiles),
-                        "Result", wxOK | wxICON_INFORMATION);
-    box.ShowModal();
+    ShowBox(wxString::Format("Search of duplicate files is over.\nFiles with duplicate: %d\n"
+                             "Count of copies all files: %d",
+                             end.counts->groups, end.counts->groupedFiles),
+            "Result", wxOK | wxICON_INFORMATION);
 }
 
 void WindowsSamefold::OnClose(wxCloseEvent&)

@@ -4,13 +4,16 @@
 #include "dialogs/AboutSamefold.h"
 #include "dialogs/HelpDialog.h"
 #include "dialogs/SelectDisksDialog.h"
+#include "mainwindow/FittedStatusBar.h"
 #include "mainwindow/Pictures.h"
 #include "mainwindow/SearchSession.h"
+#include "mainwindow/ShowBox.h"
 #include "mainwindow/TaskbarProgress.h"
 #include "mainwindow/WindowQueue.h"
 #include "platform/InstanceLock.h"
 #include "platform/Locations.h"
 #include "platform/Paths.h"
+#include "results/BoxText.h"
 #include "results/ResultTree.h"
 #include "results/SizeText.h"
 #include "store/DuplicateStore.h"
@@ -24,13 +27,11 @@
 #include <wx/intl.h>
 #include <wx/log.h>
 #include <wx/menu.h>
-#include <wx/msgdlg.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/splitter.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
-#include <wx/statusbr.h>
 #include <wx/textctrl.h>
 #include <wx/toolbar.h>
 #include <wx/wxsqlite3.h>
@@ -142,11 +143,9 @@ void WindowsSamefold::InitMembers()
 bool WindowsSamefold::OpenDatabase()
 {
     const auto cannotOpen = [] {
-        wxMessageDialog box(nullptr,
-                            "Sorry, but programm can't loadded. We have problem with database. May be this programm "
-                            "already running.",
-                            "Message", wxOK | wxCENTRE);
-        box.ShowModal();
+        ShowBox("Sorry, but programm can't loadded. We have problem with database. May be this programm already "
+                "running.",
+                "Message", wxOK | wxCENTRE);
         return false;
     };
     m_dbFileName = "cfconfig.db";
@@ -263,15 +262,18 @@ void WindowsSamefold::CreateControls()
     m_toolBar->Realize();
     SetToolBar(m_toolBar);
 
-    m_statusBar = new wxStatusBar(this, ID_STATUSBAR, wxST_SIZEGRIP | wxNO_BORDER, "statusBar");
-    // The scanned path takes what the second field, wide enough for the
-    // progress and the figures of a large search, and the gauge leave.
-    const int figures = std::max(m_statusBar->GetTextExtent("999,999 groups, 999.9 GB in copies").x,
-                                 m_statusBar->GetTextExtent("999,999 of 999,999 files, about 59 min left").x);
-    const int widths[] = {-1, figures + 24, 120};
-    m_statusBar->SetFieldsCount(3, widths);
+    // The scanned path takes what the progress or the figures, as wide as
+    // their text, and the gauge leave.
+    m_statusBar = new FittedStatusBar(this, ID_STATUSBAR, wxST_SIZEGRIP | wxNO_BORDER, "statusBar");
+    using Field = FittedStatusBar::Field;
+    m_statusBar->SetFields({Field::Rest(), Field::Text(), Field::Fixed(120)});
     SetStatusBar(m_statusBar);
     CreateProgressGauge();
+    // No narrower than the status bar needs to show the figures of a search
+    // of some size that missed a few files, whole, beside the gauge.
+    SetMinClientSize(
+        wxSize(m_statusBar->WidthToShow("9,999 groups, 99.9 GB in copies; 99 files or folders could not be read", 0),
+               -1));
 
     auto* frameSizer = new wxBoxSizer(wxHORIZONTAL);
     SetSizer(frameSizer);
@@ -457,7 +459,8 @@ void WindowsSamefold::ShowCopiesFigures()
                                                  "%s files or folders could not be read", m_unseen),
                                         CountText(m_unseen));
     SetSearchStatus(text);
-    m_statusBar->SetToolTip(m_unseen > 0 ? m_firstUnseen : wxString());
+    // The first of them names a path, which the tooltip must be able to wrap.
+    m_statusBar->SetToolTip(m_unseen > 0 ? BreakablePaths(m_firstUnseen) : wxString());
 }
 
 void WindowsSamefold::OnSize(wxSizeEvent& event)

@@ -28,12 +28,12 @@ class wxSplitterWindow;
 class wxSQLite3Database;
 class wxStaticBitmap;
 class wxStaticText;
-class wxStatusBar;
 class wxTextCtrl;
 class wxToolBar;
 class wxPanel;
 
 class DuplicateStore;
+class FittedStatusBar;
 class ResultTree;
 class SearchSession;
 class SelectDisksDialog;
@@ -110,14 +110,13 @@ private:
 
     // Progress while a search runs (ProgressField.cpp): the second field of
     // the status bar, the gauge in the third and the taskbar button, a few
-    // times a second from the search's counters.
+    // times a second from the search's counters. The bar keeps the gauge in
+    // its field.
     void CreateProgressGauge();
     // From SetSearchState, after the state changed.
     void FollowSearchState(int previous, int state);
     void OnProgressTimer(wxTimerEvent& event);
     void ShowProgress();
-    void OnStatusBarSize(wxSizeEvent& event);
-    void PlaceGauge();
 
     // Details panel and file actions (GUI thread).
     void OnTreeSelChanged(wxTreeEvent& event);
@@ -149,7 +148,7 @@ private:
 
     wxMenu* m_searchMenu = nullptr;
     wxToolBar* m_toolBar = nullptr;
-    wxStatusBar* m_statusBar = nullptr;
+    FittedStatusBar* m_statusBar = nullptr;
     wxSplitterWindow* m_hSplitter = nullptr;
     wxPanel* m_treePanel = nullptr;
     wxTreeCtrl* m_treeCtrl = nullptr;
