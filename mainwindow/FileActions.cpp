@@ -6,6 +6,8 @@
 // now.
 #include "mainwindow/WindowsSamefold.h"
 
+#include "mainwindow/ShowBox.h"
+
 #include "platform/OpenCommand.h"
 #include "results/CopyCheck.h"
 #include "results/DesktopLaunch.h"
@@ -35,8 +37,7 @@ namespace {
 
 void ShowError(const wxString& text, const wxString& caption)
 {
-    wxMessageDialog box(nullptr, text, caption, wxOK | wxICON_ERROR);
-    box.ShowModal();
+    ShowBox(text, caption, wxOK | wxICON_ERROR);
 }
 
 // Why a file was left where it is, in words that fit after "was not deleted:".

@@ -30,6 +30,14 @@ protected:
     void ReportFailure(const wxString& message) override { ADD_FAILURE() << message.ToStdString(); }
 };
 
+// A box's text as it reads: without the zero-width spaces that let a long
+// path wrap.
+inline wxString Visible(wxString text)
+{
+    text.Replace(wxString(wxUniChar(0x200B)), wxString());
+    return text;
+}
+
 // A message box with exactly this text and caption; answered with `answer`.
 class ExpectMessage : public wxExpectModalBase<wxMessageDialog, ExpectMessage> {
 public:
@@ -41,7 +49,7 @@ public:
 protected:
     int OnInvoked(wxMessageDialog* dialog) const override
     {
-        EXPECT_EQ(m_message.ToStdString(), dialog->GetMessage().ToStdString());
+        EXPECT_EQ(m_message.ToStdString(), Visible(dialog->GetMessage()).ToStdString());
         EXPECT_EQ(m_caption.ToStdString(), dialog->GetTitle().ToStdString());
         const long mask = wxOK | wxYES_NO | wxCANCEL | wxNO_DEFAULT | wxICON_MASK;
         EXPECT_EQ(m_style & mask, dialog->GetMessageDialogStyle() & mask) << m_message.ToStdString();

@@ -165,7 +165,7 @@ TEST_P(FilePlacesTest, DeleteCopiesNeverRemovesTheLastRealCopy)
     Select(files[0]);
     wxTEST_DIALOG(Command(ID_DELETE_COPIES),
                   ExpectDialog<wxMessageDialog>([&](wxMessageDialog* box) {
-                      EXPECT_TRUE(box->GetMessage().Contains(files[0])) << box->GetMessage();
+                      EXPECT_TRUE(Visible(box->GetMessage()).Contains(files[0])) << box->GetMessage();
                       EXPECT_TRUE(box->GetMessage().StartsWith("Nothing was deleted")) << box->GetMessage();
                   }, wxID_OK));
     EXPECT_TRUE(Exists(files[1]) && Exists(files[2]) && Exists(files[3]));

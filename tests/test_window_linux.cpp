@@ -218,7 +218,7 @@ TEST_F(FileActionsTest, ANameThatIsNotUtf8IsShownDetailedAndOpened)
     EXPECT_EQ(group, GroupOf(paths[1]));
     EXPECT_EQ(paths[0], Tree()->GetItemText(Node(paths[0])));
     EXPECT_TRUE(Status(1).Contains("1 file or folder could not be read")) << Status(1);
-    const wxString tip = m_window->GetStatusBar()->GetToolTipText();
+    const wxString tip = Visible(m_window->GetStatusBar()->GetToolTipText());
     EXPECT_TRUE(tip.StartsWith("Skipped \"x\\xED\\xA0\\x80.doc\"") && tip.Contains("not valid UTF-8")) << tip;
 
     const wxString record = RecordFile();
