@@ -17,15 +17,33 @@ namespace platform {
 
 namespace {
 
-// The shell, and the programs it starts, take paths in their ordinary form:
-// the long-path prefix is for the file API alone.
-std::wstring ShellPath(std::wstring path)
+// The path without the long-path prefix, which only the file API takes.
+std::wstring Unprefixed(std::wstring path)
 {
     if (path.compare(0, 8, L"\\\\?\\UNC\\") == 0)
         path.replace(0, 8, L"\\\\");
     else if (path.compare(0, 4, L"\\\\?\\") == 0)
         path.erase(0, 4);
     return path;
+}
+
+// The path as the shell takes it. The shell does not reach a path of
+// MAX_PATH characters or more, with the prefix or without (it answers "path
+// not found"): such a path goes by its short name, where the volume keeps
+// short names and that name is short enough; otherwise as it is, and the
+// shell's error is reported.
+std::wstring ShellPath(const std::wstring& system)
+{
+    const std::wstring plain = Unprefixed(system);
+    if (plain.size() < MAX_PATH)
+        return plain;
+    std::wstring shortName(system.size() + 1, L'\0');
+    const DWORD length = GetShortPathNameW(system.c_str(), shortName.data(), static_cast<DWORD>(shortName.size()));
+    if (length == 0 || length >= shortName.size())
+        return plain;
+    shortName.resize(length);
+    shortName = Unprefixed(shortName);
+    return shortName.size() < MAX_PATH ? shortName : plain;
 }
 
 }  // namespace
