@@ -1,4 +1,4 @@
-// Open File, Delete File and Delete Copies, on the GUI thread. Deleting is
+// Delete File and Delete Copies, on the GUI thread. Deleting is
 // the one thing the program cannot undo: the commands act only on what the
 // result tree says is selected (the hidden root and an empty tree are no
 // selection), take each file as the search recorded it, remove it only
@@ -8,9 +8,7 @@
 
 #include "mainwindow/ShowBox.h"
 
-#include "platform/OpenCommand.h"
 #include "results/CopyCheck.h"
-#include "results/DesktopLaunch.h"
 #include "results/RecordedFile.h"
 #include "results/ResultTree.h"
 #include "store/DuplicateStore.h"
@@ -19,18 +17,12 @@
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/intl.h>
-#include <wx/mimetype.h>
 #include <wx/msgdlg.h>
 #include <wx/generic/msgdlgg.h>
-#include <wx/process.h>
 #include <wx/stattext.h>
-#include <wx/utils.h>
-#include <wx/weakref.h>
 #include <wx/wxsqlite3.h>
 
 #include <algorithm>
-#include <functional>
-#include <memory>
 #include <vector>
 
 namespace {
@@ -88,133 +80,7 @@ bool RemoveGroupMember(const RecordedFile& file)
     return false;
 }
 
-// Stands in for the path in an open command until the command has been
-// split into arguments; plain letters, so no quoting rule touches it.
-const char kPathMarker[] = "SAMEFOLDPATHMARKER9F2C";
-
-// Starts a program with these exact arguments: no shell sees them.
-bool Start(const std::vector<wxString>& arguments, wxProcess* watch = nullptr)
-{
-    return platform::StartProgram(arguments, watch);
-}
-
-// Hears how the desktop's opener ended. It lives until then and deletes
-// itself; what it calls must not count on the window still being there.
-class OpenerWatch : public wxProcess {
-public:
-    explicit OpenerWatch(std::function<void(int status)> ended) : m_ended(std::move(ended)) {}
-
-    void OnTerminate(int, int status) override
-    {
-        const std::function<void(int)> ended = std::move(m_ended);
-        delete this;
-        ended(status);
-    }
-
-private:
-    std::function<void(int)> m_ended;
-};
-
-// The desktop's opener says "nothing can open this" with this status.
-constexpr int kNoProgramStatus = 3;
-
-wxString NoProgramText()
-{
-    return _("No program on this computer is set to open files of this type.");
-}
-
 }  // namespace
-
-void WindowsSamefold::ShowCannotOpen(const wxString& path, const wxString& reason)
-{
-    if (m_closing)
-        return;
-    ShowError(wxString::Format(_("%s could not be opened.\n\n%s"), path, reason), "Samefold");
-}
-
-void WindowsSamefold::OnTreeItemActivated(wxTreeEvent&)
-{
-    wxCommandEvent unused;
-    OnOpenFile(unused);
-}
-
-void WindowsSamefold::OnOpenFile(wxCommandEvent&)
-{
-    const TreeSelection selection = m_resultTree->Selected();
-    if (selection.kind != TreeSelection::Kind::File)
-        return;
-    const wxString path = m_resultTree->FileOf(selection.item).path;
-    if (path.empty())
-        return;
-    if (!wxFileName::Exists(path, wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW)) {
-        ShowCannotOpen(path, _("The file is no longer there."));
-        return;
-    }
-
-    const wxString extension = wxFileName(path).GetExt();
-    std::unique_ptr<wxFileType> type(extension.empty() ? nullptr
-                                                       : wxTheMimeTypesManager->GetFileTypeFromExtension(extension));
-    wxString command;
-    if (type && type->GetOpenCommand(&command, wxFileType::MessageParameters(kPathMarker, wxEmptyString)) &&
-        command.Contains(kPathMarker)) {
-        // The command's own quoting would split a name holding a double
-        // quote; the path goes in as one argument and no shell sees it.
-        std::vector<wxString> arguments = platform::OpenCommandArguments(command, kPathMarker, path);
-        // The toolkit reads some desktop entries' commands in lower case,
-        // which can name a program that does not exist; such a command is
-        // not used.
-        if (!arguments.empty() && !desktop::FindProgram(arguments.front()).empty()) {
-            const wxString program = arguments.front();
-            wxString mimeType;
-            if (type->GetMimeType(&mimeType) && desktop::RunsInTerminal(mimeType, program)) {
-                // Started without a terminal, it would run unseen.
-                const std::vector<wxString> terminal = desktop::TerminalCommand();
-                if (terminal.empty()) {
-                    ShowCannotOpen(path, wxString::Format(_("Its program, %s, runs in a terminal, and no terminal "
-                                                            "program was found (the TERMINAL environment variable, "
-                                                            "x-terminal-emulator or xterm)."),
-                                                          program));
-                    return;
-                }
-                arguments.insert(arguments.begin(), terminal.begin(), terminal.end());
-            }
-            if (!Start(arguments))
-                ShowCannotOpen(path, wxString::Format(_("Its program, %s, could not be started."), arguments.front()));
-            return;
-        }
-    }
-    OpenWithDesktop(path);
-}
-
-void WindowsSamefold::OpenWithDesktop(const wxString& path)
-{
-    const wxString opener = desktop::DesktopOpener();
-    if (opener.empty()) {
-        if (!wxLaunchDefaultApplication(path))
-            ShowCannotOpen(path, NoProgramText());
-        return;
-    }
-    // The opener tells only by its exit status whether anything could open
-    // the file; the window may be gone by then.
-    wxWeakRef<WindowsSamefold> window(this);
-    auto* watch = new OpenerWatch([window, path](int status) {
-        if (status == 0 || !window)
-            return;
-        const wxString reason = status == kNoProgramStatus
-                                    ? NoProgramText()
-                                    : _("The desktop found no program for files of this type, or the program it "
-                                        "chose failed.");
-        // Out of the toolkit's notice of the ended process.
-        window->CallAfter([window, path, reason] {
-            if (window)
-                window->ShowCannotOpen(path, reason);
-        });
-    });
-    if (!Start({opener, path}, watch)) {
-        delete watch;
-        ShowCannotOpen(path, NoProgramText());
-    }
-}
 
 void WindowsSamefold::OnDeleteFile(wxCommandEvent&)
 {

@@ -1,7 +1,8 @@
 // The program's one top-level window. Its behaviour is split over several
 // sources: construction and layout in WindowsSamefold.cpp, search control in
-// SearchControl.cpp, the details panel in DetailsPanel.cpp and the file
-// actions in FileActions.cpp; the tree's bookkeeping is results/ResultTree.
+// SearchControl.cpp, the details panel in DetailsPanel.cpp, opening a file in
+// OpenFileAction.cpp and the other file actions in FileActions.cpp; the
+// tree's bookkeeping is results/ResultTree.
 #pragma once
 
 #include "common/Identifiers.h"
@@ -132,11 +133,13 @@ private:
     void OnDetailsSize(wxSizeEvent& event);
     void OnDetailsContextMenu(wxContextMenuEvent& event);
     void OnCopyName(wxCommandEvent& event);
+    // Opening (OpenFileAction.cpp). Activating a row opens it as Open File
+    // does; a group row opens nothing.
     void OnOpenFile(wxCommandEvent& event);
-    // No program of the toolkit's own: the desktop's opener, or a box.
-    void OpenWithDesktop(const wxString& path);
-    void ShowCannotOpen(const wxString& path, const wxString& reason);
     void OnTreeItemActivated(wxTreeEvent& event);
+    // The box that says why `path` did not open; nothing once the window is
+    // closing.
+    void ShowCannotOpen(const wxString& path, const wxString& reason);
     void OnDeleteFile(wxCommandEvent& event);
     void OnDeleteCopies(wxCommandEvent& event);
     // Whether another file of the file node's group is still, by what the

@@ -7,7 +7,7 @@ source "$(dirname "$0")/lib.sh"
 
 packages=(
   g++ cmake ninja-build pkg-config ccache
-  libwxgtk3.2-dev libwxsqlite3-3.2-dev libsqlite3-dev libssl-dev libmount-dev libblkid-dev liburing-dev libgtest-dev
+  libwxgtk3.2-dev libwxsqlite3-3.2-dev libsqlite3-dev libssl-dev libmount-dev libblkid-dev liburing-dev libglib2.0-dev libgtest-dev
   shared-mime-info hicolor-icon-theme adwaita-icon-theme librsvg2-common xdg-utils fonts-dejavu-core
   xvfb xauth xdotool imagemagick x11-apps
 )

@@ -1,11 +1,11 @@
 // Runs the window tests of the Windows build inside a real application
 // object, under Wine and Xvfb.
 //
-// Open File finds a type's program in the registry. The main registers .doc
-// files to open with this very program, which, started with
-// --samefold-record, is the recorder the Linux main makes as a shell script:
-// it writes its process id to %SAMEFOLD_TEST_RECORD%.pid, then the
-// arguments it got, in UTF-8 and each ended by a NUL, to
+// Open File asks the shell, which finds a type's program in the registry.
+// The main registers .doc files to open with this very program, which,
+// started with --samefold-record, is the recorder the Linux main makes as a
+// shell script: it writes its process id to %SAMEFOLD_TEST_RECORD%.pid,
+// then the arguments it got, in UTF-8 and each ended by a NUL, to
 // %SAMEFOLD_TEST_RECORD%, and ends.
 #include "FileActionsFixture.h"
 #include "GuiTestSupport.h"
@@ -32,6 +32,21 @@ std::string Utf8(const std::wstring& text)
     return wxString(text.c_str(), text.size()).utf8_str().data();
 }
 
+// A path too long for the shell reaches the viewer by its short name; the
+// recorder writes what file it was given, in the long form the tests know.
+// Any other argument is written as it came.
+std::wstring LongForm(const std::wstring& argument)
+{
+    if (argument.find(L'~') == std::wstring::npos || argument.size() < 3 || argument[1] != L':')
+        return argument;
+    std::vector<wchar_t> buffer(32768);
+    const DWORD length = GetLongPathNameW((L"\\\\?\\" + argument).c_str(), buffer.data(), buffer.size());
+    if (length == 0 || length >= buffer.size())
+        return argument;
+    const std::wstring found(buffer.data(), length);
+    return found.compare(0, 4, L"\\\\?\\") == 0 ? found.substr(4) : found;
+}
+
 // The recorder's whole life; false when this run is not the recorder.
 bool RecordArguments(int& status)
 {
@@ -48,7 +63,7 @@ bool RecordArguments(int& status)
         {
             std::ofstream out(std::filesystem::path(record + L".part"), std::ios::binary);
             for (int i = 2; i < count; ++i)
-                out << Utf8(arguments[i]) << '\0';
+                out << Utf8(LongForm(arguments[i])) << '\0';
         }
         status = MoveFileExW((record + L".part").c_str(), record.c_str(), MOVEFILE_REPLACE_EXISTING) ? 0 : 1;
     }

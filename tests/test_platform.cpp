@@ -1,14 +1,15 @@
 // The thin platform layer: the mounted-volume list read from mount tables
-// written by the test, and the splitting of open commands.
+// written by the test, and which desktop entries' commands take a file name
+// safely.
 #include "platform/Files.h"
 #include "platform/HeadReader.h"
 #include "platform/Listing.h"
 #include "platform/Locations.h"
-#include "platform/OpenCommand.h"
 #include "platform/Paths.h"
 #include "platform/Threads.h"
 #include "platform/TimeText.h"
 #include "platform/Volumes.h"
+#include "platform/linux/DesktopExec.h"
 
 #include <gtest/gtest.h>
 #include <wx/filefn.h>
@@ -135,22 +136,42 @@ TEST(Volumes, UnreadableTableGivesNoVolumes)
     EXPECT_TRUE(platform::MountedVolumes("/nonexistent/mountinfo").empty());
 }
 
-TEST(OpenCommand, PathStaysOneArgumentWhateverItHolds)
+// GIO puts a file's name, quoted for the shell, where a file code stands, and
+// then splits the whole line: only a code that is a word of its own, outside
+// quotes, gives the name as one argument whatever it holds.
+TEST(DesktopExec, AFileCodeMustStandAloneOutsideQuotes)
 {
-    const wxString marker = "MARK";
     struct Case {
-        const char* command;
-        const char* path;
-        std::vector<wxString> arguments;
+        const char* line;
+        bool safe;
     };
     const Case cases[] = {
-        {"viewer \"MARK\"", "/t/a \"b\" c.txt", {"viewer", "/t/a \"b\" c.txt"}},
-        {"viewer --new-window 'MARK'", "/t/it's $HOME `x`", {"viewer", "--new-window", "/t/it's $HOME `x`"}},
-        {"/usr/bin/app  --file=MARK  --flag", "/t/x y", {"/usr/bin/app", "--file=/t/x y", "--flag"}},
-        {"sh -c \"echo \\\"MARK\\\"\"", "/t/z", {"sh", "-c", "echo \"/t/z\""}},
+        {"viewer %f", true},
+        {"viewer --new-window %U", true},
+        {"viewer\t%u", true},
+        {"viewer", true},
+        {"viewer %i %c %k %F", true},
+        {"viewer \"a b\" 'it\"s' %f", true},
+        {"sh -c 'exec prog \"$1\"' sh %f", true},
+        {"viewer 100%% %f", true},
+        {"viewer %%f", true},
+        {"viewer %f # the '%f' of a comment", true},
+        {"sh -c \"prog '%f'\"", false},
+        {"viewer '%f'", false},
+        {"viewer \"%u\"", false},
+        {"sh -c \"prog %F\"", false},
+        {"viewer --file=%f", false},
+        {"viewer %f.bak", false},
+        {"viewer %k%f", false},
+        {"viewer %%%f", false},
+        {"viewer \\%f", false},
+        {"viewer \"\\\"\" %f \"\\\"\"", true},
+        {"viewer \"\\\" %f", false},
+        {"viewer 'a\\' %f", true},
+        {"viewer \"unclosed %f", false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(c.arguments, platform::OpenCommandArguments(c.command, marker, c.path)) << c.command;
+        EXPECT_EQ(c.safe, platform::FileCodesStandAlone(c.line)) << c.line;
 }
 
 // A file's name is bytes; the program works on its text, and turns the text

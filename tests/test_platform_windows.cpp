@@ -4,7 +4,6 @@
 #include "platform/Listing.h"
 #include "platform/Locations.h"
 #include "platform/Md5.h"
-#include "platform/OpenCommand.h"
 #include "platform/Paths.h"
 #include "platform/Removal.h"
 #include "platform/Volumes.h"
@@ -95,28 +94,6 @@ TEST(Paths, NamesSurviveTheByteFormAndLoneSurrogatesAreNotText)
     const wchar_t lone[] = {L'a', static_cast<wchar_t>(0xd800), L'b', 0};
     wxString back;
     EXPECT_FALSE(platform::PathText(platform::PathBytes(wxString(lone)), back));
-}
-
-TEST(OpenCommand, SplitAsTheStartedProgramWillAndThePathStaysWhole)
-{
-    const wxString marker = "MARK";
-    const wxString path = "C:\\users\\me\\My Files\\100% & ^ (x) 'y'.txt";
-    struct Case {
-        const char* command;
-        std::vector<wxString> arguments;
-    };
-    const Case cases[] = {
-        {"\"C:\\Program Files\\Viewer\\view.exe\" \"MARK\"", {"C:\\Program Files\\Viewer\\view.exe", path}},
-        {"notepad.exe MARK", {"notepad.exe", path}},
-        {"  C:\\apps\\tool.exe /open \"MARK\" /quiet", {"C:\\apps\\tool.exe", "/open", path, "/quiet"}},
-        {"rundll32.exe \"C:\\Program Files\\x.dll\",Show MARK",
-         {"rundll32.exe", "C:\\Program Files\\x.dll,Show", path}},
-        // Backslashes count only before a quote: 2n give n, 2n+1 give n and a quote.
-        {"app.exe a\\\\\\\"b \"c\\\\\" d\\e MARK", {"app.exe", "a\\\"b", "c\\", "d\\e", path}},
-        {"app.exe \"say \"\"hi\"\"\" MARK", {"app.exe", "say \"hi\"", path}},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(c.arguments, platform::OpenCommandArguments(c.command, marker, path)) << c.command;
 }
 
 TEST_F(FilesTest, ListingLeavesOutHiddenSystemAndEveryKindOfLink)

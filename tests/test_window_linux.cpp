@@ -1,7 +1,8 @@
 // The window tests that rest on Linux: task limits and a full disk during a
-// search, an immutable file, symbolic links, and opening through desktop
-// entries and terminals. The rest of the window tests are shared with
-// Windows (test_search_window.cpp, test_file_actions.cpp).
+// search, an immutable file, symbolic links, and opening through the
+// desktop's applications (the test main registers them) and terminals. The
+// rest of the window tests are shared with Windows (test_search_window.cpp,
+// test_file_actions.cpp).
 #include "FileActionsFixture.h"
 #include "DeepPaths.h"
 #include "TaskLimit.h"
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 #include <optional>
 
 // Names in a place that Windows would not take: double quotes, a dollar
@@ -234,44 +236,175 @@ TEST_F(FileActionsTest, ANameThatIsNotUtf8IsShownDetailedAndOpened)
     }
 }
 
-// A type whose program runs only in a terminal (a terminal editor) is opened
-// in the user's terminal, with the path as one argument; with no terminal to
-// be had, a box says so.
-TEST_F(FileActionsTest, OpenStartsATerminalProgramInTheUsersTerminal)
+namespace {
+
+// The texts of the boxes shown while `act` runs, each answered.
+std::vector<wxString> BoxesDuring(const std::function<void()>& act)
 {
-    const auto files = Copies("t", {"we\"ird notes.log", "plain.log"}, "to edit");
+    std::vector<wxString> boxes;
+    AnsweringHook hook([&](wxDialog* dialog) {
+        auto* box = dynamic_cast<wxMessageDialog*>(dialog);
+        boxes.push_back(box ? box->GetMessage() : "a dialog titled " + dialog->GetTitle());
+        return wxID_OK;
+    });
+    act();
+    return boxes;
+}
+
+}  // namespace
+
+// A program that runs only in a terminal (a terminal editor) opens in a
+// terminal with the path as one argument, or a box says why it did not;
+// never neither. The terminals here take the command as one string after -e,
+// which the program must not hand them as several words.
+TEST_F(FileActionsTest, ATerminalProgramOpensInATerminalOrABoxSaysWhy)
+{
+    const auto files = Copies("t", {"we\"ird 'notes' 100%.log", "plain.log"}, "to edit");
     SearchAndWait();
-    const wxString record = wxString(getenv("SAMEFOLD_TEST_RECORD"));
-    const std::string editor = getenv("SAMEFOLD_TEST_EDITOR");
-    const std::string recorder = wxFileName(record).GetPath().ToStdString() + "/recorder";
-    ASSERT_TRUE(wxFileExists(recorder)) << "the test main registers a terminal editor for .log";
+    const wxString record = RecordFile();
+    const wxString terminalRecord = record + ".terminal";
+    const wxString standIn = wxFileName(record).GetPath() + "/terminal";
+    ASSERT_TRUE(wxFileExists(standIn)) << "the test main makes a stand-in terminal";
     Select(files[0]);
-    {
-        ScopedEnvironment terminal("TERMINAL", recorder);
+
+    struct Case {
+        const char* terminal;
+        // GIO knows this terminal by name and starts programs in it.
+        bool known;
+    };
+    const Case cases[] = {{"xfce4-terminal", true}, {"mate-terminal", true}, {"terminator", false}};
+    for (const Case& c : cases) {
+        TempDir bin;
+        ASSERT_TRUE(wxCopyFile(standIn, bin.PathOf(c.terminal)));
+        ScopedEnvironment terminal("TERMINAL", std::string(c.terminal));
+        ScopedEnvironment path("PATH", bin.Path().ToStdString());
         wxRemoveFile(record);
-        Command(ID_OPEN_FILE);
-        EXPECT_EQ("-e" + std::string(1, '\0') + editor + '\0' + std::string(files[0].fn_str()) + '\0',
-                  Recorded(record));
+        wxRemoveFile(terminalRecord);
+        const std::vector<wxString> boxes = BoxesDuring([&] {
+            Command(ID_OPEN_FILE);
+            PumpUntil([&] { return wxFileExists(record); }, 10000);
+        });
+        if (boxes.empty()) {
+            EXPECT_EQ(Argument(files[0]), Recorded(record)) << c.terminal << ": the program opens, or a box says why";
+            EXPECT_TRUE(wxFileExists(terminalRecord)) << c.terminal << ": the program was started without a terminal";
+        } else {
+            EXPECT_FALSE(c.known) << c.terminal << ": " << boxes[0];
+            EXPECT_EQ(1u, boxes.size()) << c.terminal;
+            EXPECT_TRUE(boxes[0].StartsWith(files[0] + " could not be opened.\n\nIts program, Samefold test editor, "))
+                << boxes[0];
+            EXPECT_FALSE(wxFileExists(record)) << c.terminal;
+        }
     }
-    {
-        ScopedEnvironment terminal("TERMINAL", std::nullopt);
-        TempDir empty;
-        ScopedEnvironment path("PATH", empty.Path().ToStdString());
+
+    // No terminal at all.
+    TempDir empty;
+    ScopedEnvironment terminal("TERMINAL", std::nullopt);
+    ScopedEnvironment path("PATH", empty.Path().ToStdString());
+    const std::vector<wxString> boxes = BoxesDuring([&] { Command(ID_OPEN_FILE); });
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_TRUE(boxes[0].StartsWith(files[0] + " could not be opened.\n\nIts program, Samefold test editor, could not "
+                                                "be started"))
+        << boxes[0];
+}
+
+// A desktop entry that puts the file code inside a shell string would read
+// the file's name as part of its command. It is never given one: another
+// program registered for the type opens the file, or a box names the entry.
+TEST_F(FileActionsTest, AFileNameNeverRunsACommandOfItsOwn)
+{
+    TempDir here;
+    WorkingDirectory cwd(here.Path());
+    const auto rtf = Copies("r", {"x';touch pwn1;'.rtf", "y$(touch pwn1).rtf"}, "rich text");
+    const auto unsafeOnly = Copies("u", {"x';touch pwn1;'.sfunsafe", "y$(touch pwn1).sfunsafe"}, "unsafe only");
+    SearchAndWait(Report(2, 4));
+    const wxString record = RecordFile();
+
+    for (const wxString& path : rtf) {
+        wxRemoveFile(record);
+        Select(path);
+        Command(ID_OPEN_FILE);
+        EXPECT_EQ(Argument("--safe") + Argument(path), Recorded(record)) << "the safe viewer opens " << path;
+    }
+    for (const wxString& path : unsafeOnly) {
+        Select(path);
         wxTEST_DIALOG(Command(ID_OPEN_FILE),
-                      ExpectMessage(files[0] + " could not be opened.\n\nIts program, " + editor +
-                                        ", runs in a terminal, and no terminal program was found (the TERMINAL "
-                                        "environment variable, x-terminal-emulator or xterm).",
+                      ExpectMessage(path + " could not be opened.\n\nThe program set to open files of this type, "
+                                           "Samefold unsafe viewer, cannot be given a file name safely.",
                                     "Samefold", wxOK | wxICON_ERROR));
+    }
+    EXPECT_TRUE(FilesBelow(here.Path()).empty()) << "a file name ran a command";
+    EXPECT_FALSE(wxFileExists(m_volumes.PathOf("r/pwn1")) || wxFileExists(m_volumes.PathOf("u/pwn1")));
+}
+
+// The path reaches the program as one argument, byte for byte, whatever it
+// holds: quotes, blanks, percent signs and field codes, shell syntax.
+TEST_F(FileActionsTest, OpenHandsAnyNameOnAsOneArgument)
+{
+    TempDir here;
+    WorkingDirectory cwd(here.Path());
+    const auto files = Copies("w",
+                              {"it's \"quoted\"  twice.doc", "100% %f %U %%u %i %k.doc", "$(touch pwn2) `touch pwn3`; |x.doc",
+                               "-n & \\ back.doc", "tab\there.doc"},
+                              "same words");
+    SearchAndWait(Report(1, 5));
+    const wxString record = RecordFile();
+    for (const wxString& path : files) {
+        wxRemoveFile(record);
+        Select(path);
+        Command(ID_OPEN_FILE);
+        EXPECT_EQ(Argument(path), Recorded(record)) << path;
+    }
+    EXPECT_TRUE(FilesBelow(here.Path()).empty()) << "a file name ran a command";
+}
+
+// Enter, Space and a double click on a file row open the file, as Open File
+// does; on a group row they open nothing.
+TEST_F(FileActionsTest, ActivatingAFileRowOpensIt)
+{
+    const auto files = Copies("k", {"first.doc", "second.doc"}, "activated");
+    SearchAndWait();
+    const wxString record = RecordFile();
+    wxTreeCtrl* tree = Tree();
+    enum class How { Enter, Space, DoubleClick };
+    const auto activate = [&](const wxTreeItemId& row, How how) {
+        tree->SelectItem(row);
+        tree->EnsureVisible(row);
+        if (how == How::DoubleClick) {
+            wxRect rect;
+            ASSERT_TRUE(tree->GetBoundingRect(row, rect, true));
+            wxMouseEvent click(wxEVT_LEFT_DCLICK);
+            click.SetPosition(rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2));
+            click.SetEventObject(tree);
+            tree->GetEventHandler()->ProcessEvent(click);
+        } else {
+            wxKeyEvent key(wxEVT_CHAR);
+            key.m_keyCode = how == How::Enter ? WXK_RETURN : WXK_SPACE;
+            key.m_uniChar = how == How::Enter ? WXK_RETURN : WXK_SPACE;
+            key.SetEventObject(tree);
+            tree->GetEventHandler()->ProcessEvent(key);
+        }
+    };
+    for (How how : {How::Enter, How::Space, How::DoubleClick}) {
+        const wxTreeItemId row = Node(files[how == How::Space ? 1 : 0]);
+        wxRemoveFile(record);
+        activate(row, how);
+        EXPECT_EQ(Argument(Label(row)), Recorded(record)) << static_cast<int>(how);
+
+        wxRemoveFile(record);
+        activate(tree->GetItemParent(row), how);
+        Pump(300);
+        EXPECT_FALSE(wxFileExists(record)) << "a group row opened something, " << static_cast<int>(how);
     }
 }
 
-// A type no program of the toolkit's opens goes to the desktop's opener;
-// when that finds nothing, or the file is gone, a box names the file.
+// A type no program is set for goes to the desktop's opener, with the path
+// as one argument; when that finds nothing, or there is no opener, or the
+// file is gone, a box names the file.
 TEST_F(FileActionsTest, OpenSaysSoWhenNothingCanOpenTheFile)
 {
     const auto files = Copies("n", {"data one.sfnone", "data two.sfnone"}, "no type");
     SearchAndWait();
-    const wxString record = wxString(getenv("SAMEFOLD_TEST_RECORD"));
+    const wxString record = RecordFile();
     const std::string recorder = wxFileName(record).GetPath().ToStdString() + "/recorder";
     TempDir bin;
     const wxString opener = bin.File("xdg-open", "");
@@ -285,21 +418,39 @@ TEST_F(FileActionsTest, OpenSaysSoWhenNothingCanOpenTheFile)
     openerDoes("exec " + recorder + " \"$@\"");
     wxRemoveFile(record);
     Command(ID_OPEN_FILE);
-    EXPECT_EQ(std::string(files[0].fn_str()) + '\0', Recorded(record));
+    EXPECT_EQ(Argument(files[0]), Recorded(record));
     Pump(200);
 
-    // The desktop's opener says that no program can open it.
-    openerDoes("exit 3");
-    bool said = false;
-    wxTEST_DIALOG(Command(ID_OPEN_FILE); PumpUntil([&] { return said; }, 5000),
-                  ExpectDialog<wxMessageDialog>([&](wxMessageDialog* box) {
-                      said = true;
-                      EXPECT_EQ(files[0] + " could not be opened.\n\nNo program on this computer is set to open "
-                                           "files of this type.",
-                                box->GetMessage());
-                      EXPECT_EQ("Samefold", box->GetTitle());
-                  }, wxID_OK));
-    EXPECT_TRUE(said);
+    // The desktop's opener says that no program can open it, or fails.
+    struct Ending {
+        const char* body;
+        const char* reason;
+    };
+    const Ending endings[] = {
+        {"exit 3", "No program on this computer is set to open files of this type."},
+        {"exit 4", "The desktop found no program for files of this type, or the program it chose failed."},
+    };
+    for (const Ending& ending : endings) {
+        openerDoes(ending.body);
+        bool said = false;
+        wxTEST_DIALOG(Command(ID_OPEN_FILE); PumpUntil([&] { return said; }, 5000),
+                      ExpectDialog<wxMessageDialog>([&](wxMessageDialog* box) {
+                          said = true;
+                          EXPECT_EQ(files[0] + " could not be opened.\n\n" + ending.reason, box->GetMessage());
+                          EXPECT_EQ("Samefold", box->GetTitle());
+                      }, wxID_OK));
+        EXPECT_TRUE(said) << ending.body;
+    }
+
+    // No opener at all.
+    {
+        TempDir empty;
+        ScopedEnvironment nothing("PATH", empty.Path().ToStdString());
+        wxTEST_DIALOG(Command(ID_OPEN_FILE),
+                      ExpectMessage(files[0] + " could not be opened.\n\nNo program on this computer is set to open "
+                                               "files of this type.",
+                                    "Samefold", wxOK | wxICON_ERROR));
+    }
 
     ASSERT_TRUE(wxRemoveFile(files[0]));
     wxTEST_DIALOG(Command(ID_OPEN_FILE), ExpectMessage(files[0] + " could not be opened.\n\nThe file is no longer "
