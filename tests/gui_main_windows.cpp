@@ -39,12 +39,13 @@ std::wstring LongForm(const std::wstring& argument)
 {
     if (argument.find(L'~') == std::wstring::npos || argument.size() < 3 || argument[1] != L':')
         return argument;
+    // Without the long-path prefix: with it, Wine hands the path back as it
+    // came.
     std::vector<wchar_t> buffer(32768);
-    const DWORD length = GetLongPathNameW((L"\\\\?\\" + argument).c_str(), buffer.data(), buffer.size());
+    const DWORD length = GetLongPathNameW(argument.c_str(), buffer.data(), buffer.size());
     if (length == 0 || length >= buffer.size())
         return argument;
-    const std::wstring found(buffer.data(), length);
-    return found.compare(0, 4, L"\\\\?\\") == 0 ? found.substr(4) : found;
+    return std::wstring(buffer.data(), length);
 }
 
 // The recorder's whole life; false when this run is not the recorder.

@@ -50,3 +50,21 @@ TEST_F(FileActionsTest, AReadOnlyGroupMemberStaysAlone)
     EXPECT_EQ((std::vector<std::string>{Tree()->GetItemText(group).ToStdString(), "  " + members[1].ToStdString()}),
               TreeLines());
 }
+
+// A type with no program goes to the shell, which finds none: a box says
+// so, as it does for a file that is gone.
+TEST_F(FileActionsTest, OpenSaysSoWhenNothingCanOpenTheFile)
+{
+    const auto files = Copies("n", {"data one.sfnone", "data two.sfnone"}, "no type");
+    SearchAndWait(Report(1, 2));
+    Select(files[0]);
+    wxTEST_DIALOG(Command(ID_OPEN_FILE),
+                  ExpectMessage(files[0] + " could not be opened.\n\nNo program on this computer is set to open files "
+                                           "of this type.",
+                                "Samefold", wxOK | wxICON_ERROR));
+
+    ASSERT_TRUE(wxRemoveFile(files[0]));
+    wxTEST_DIALOG(Command(ID_OPEN_FILE), ExpectMessage(files[0] + " could not be opened.\n\nThe file is no longer "
+                                                                  "there.",
+                                                       "Samefold", wxOK | wxICON_ERROR));
+}

@@ -71,19 +71,19 @@ OpenOutcome OpenWithApplication(const wxString& path, LateOpenFailure)
         return outcome;
 
     const DWORD error = GetLastError();
-    switch (error) {
-    case ERROR_CANCELLED:
-        // The user said no to one of the shell's warnings: there is nothing
-        // to tell them.
+    // The user said no to one of the shell's warnings: there is nothing to
+    // tell them.
+    if (error == ERROR_CANCELLED)
         return outcome;
-    case ERROR_NO_ASSOCIATION:
+    // Windows says "no association" with the error; Wine only with the old
+    // result code, beside another error.
+    if (error == ERROR_NO_ASSOCIATION || reinterpret_cast<INT_PTR>(request.hInstApp) == SE_ERR_NOASSOC) {
         outcome.kind = OpenOutcome::Kind::NoApplication;
         return outcome;
-    default:
-        outcome.kind = OpenOutcome::Kind::Failed;
-        outcome.error = wxSysErrorMsgStr(error);
-        return outcome;
     }
+    outcome.kind = OpenOutcome::Kind::Failed;
+    outcome.error = wxSysErrorMsgStr(error);
+    return outcome;
 }
 
 }  // namespace platform
