@@ -195,6 +195,30 @@ TEST_F(FilesTest, ExaminedFilesKnowIdentitySizeAndBirth)
     EXPECT_FALSE(platform::OpenFile().Open(platform::PathBytes(sub)));
 }
 
+// The birth time tells a new file at an old name: a write in place or write
+// protection leaves it as it was.
+TEST_F(FilesTest, TheBirthTimeStaysThroughWritesAndProtection)
+{
+    const wxString path = m_dir.File("file.txt", "first");
+    const std::string root = platform::PathBytes(m_dir.Path());
+    auto examine = [&] {
+        std::uint64_t device = 0;
+        platform::DirListing listing;
+        platform::FileFacts facts;
+        EXPECT_TRUE(platform::DirectoryDevice(root, device) && platform::ListDirectory(root, device, listing) &&
+                    platform::ExamineIn(*listing.folder, "file.txt", facts));
+        return facts;
+    };
+    const platform::FileFacts before = examine();
+    SetAttributes(path, FILE_ATTRIBUTE_READONLY);
+    SetAttributes(path, FILE_ATTRIBUTE_NORMAL);
+    ASSERT_TRUE(WriteExactly(path, "second, longer"));
+    const platform::FileFacts after = examine();
+    EXPECT_EQ(before.id, after.id);
+    EXPECT_EQ(before.born, after.born);
+    EXPECT_NE(before.size, after.size);
+}
+
 // The path exactly as the file API gets it.
 TEST(Paths, EveryAbsolutePathTakesTheLongForm)
 {
