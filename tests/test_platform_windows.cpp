@@ -8,6 +8,7 @@
 #include "platform/Removal.h"
 #include "platform/Volumes.h"
 #include "platform/windows/RemoteContent.h"
+#include "platform/windows/SystemPath.h"
 
 #include <gtest/gtest.h>
 #include <wx/dir.h>
@@ -17,8 +18,10 @@
 
 #include <algorithm>
 #include <ctime>
+#include <functional>
 #include <iostream>
 #include <memory>
+#include <ostream>
 #include <string>
 
 // Last: it brings in <windows.h>, which must follow the socket headers.
@@ -169,56 +172,280 @@ TEST_F(FilesTest, ExaminedFilesKnowIdentitySizeAndBirth)
     EXPECT_FALSE(platform::OpenFile().Open(platform::PathBytes(sub)));
 }
 
-TEST_F(FilesTest, RemovalTakesTheNameNeverTheTargetAndRespectsProtection)
+// The birth time tells a new file at an old name: a write in place or write
+// protection leaves it as it was.
+TEST_F(FilesTest, TheBirthTimeStaysThroughWritesAndProtection)
+{
+    const wxString path = m_dir.File("file.txt", "first");
+    const std::string root = platform::PathBytes(m_dir.Path());
+    auto examine = [&] {
+        std::uint64_t device = 0;
+        platform::DirListing listing;
+        platform::FileFacts facts;
+        EXPECT_TRUE(platform::DirectoryDevice(root, device) && platform::ListDirectory(root, device, listing) &&
+                    platform::ExamineIn(*listing.folder, "file.txt", facts));
+        return facts;
+    };
+    const platform::FileFacts before = examine();
+    SetAttributes(path, FILE_ATTRIBUTE_READONLY);
+    SetAttributes(path, FILE_ATTRIBUTE_NORMAL);
+    ASSERT_TRUE(WriteExactly(path, "second, longer"));
+    const platform::FileFacts after = examine();
+    EXPECT_EQ(before.id, after.id);
+    EXPECT_EQ(before.born, after.born);
+    EXPECT_NE(before.size, after.size);
+}
+
+// The path exactly as the file API gets it.
+TEST(Paths, EveryAbsolutePathTakesTheLongForm)
+{
+    struct Case {
+        const wchar_t* given;
+        const wchar_t* system;
+    };
+    const Case cases[] = {
+        // Names keep a final dot or space, and device names are names.
+        {L"C:\\Dots\\notes.", L"\\\\?\\C:\\Dots\\notes."},
+        {L"C:\\Dots\\name ", L"\\\\?\\C:\\Dots\\name "},
+        {L"e:\\aux", L"\\\\?\\e:\\aux"},
+        {L"C:\\con.txt", L"\\\\?\\C:\\con.txt"},
+        {L"C:\\a...\\b", L"\\\\?\\C:\\a...\\b"},
+        // The search's "/" and a bare drive, as the classic form reads them.
+        {L"C:/a/b.txt", L"\\\\?\\C:\\a\\b.txt"},
+        {L"C:", L"\\\\?\\C:\\"},
+        {L"C:\\", L"\\\\?\\C:\\"},
+        // The steps the classic form resolves, resolved; never above the root.
+        {L"C:\\a\\\\b\\", L"\\\\?\\C:\\a\\b"},
+        {L"C:\\a\\.\\b\\..\\c", L"\\\\?\\C:\\a\\c"},
+        {L"C:\\..\\..\\x", L"\\\\?\\C:\\x"},
+        {L"\\\\server\\share\\notes.", L"\\\\?\\UNC\\server\\share\\notes."},
+        {L"\\\\server\\share", L"\\\\?\\UNC\\server\\share\\"},
+        {L"\\\\server\\share\\a\\..\\..\\b", L"\\\\?\\UNC\\server\\share\\b"},
+        // Already long, a device, relative or unfinished: as given.
+        {L"\\\\?\\C:\\x.", L"\\\\?\\C:\\x."},
+        {L"\\\\.\\pipe\\x", L"\\\\.\\pipe\\x"},
+        {L"relative\\x.", L"relative\\x."},
+        {L"\\rooted\\x", L"\\rooted\\x"},
+        {L"C:relative", L"C:relative"},
+        {L"\\\\server", L"\\\\server"},
+        {L"\\\\server\\\\x", L"\\\\server\\\\x"},
+        {L"1:\\x", L"1:\\x"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(std::wstring(c.system), platform::SystemPath(wxString(c.given))) << wxString(c.given);
+    EXPECT_EQ(std::wstring(), platform::SystemPath(std::string("C:\\\xff"))) << "bytes that are no text";
+}
+
+namespace {
+
+struct ExactName {
+    const wchar_t* name;
+    std::string content;
+};
+
+// Names the classic form of a path takes for another file or a device.
+// Equal in size, so that only the bytes tell them apart.
+const ExactName kExactNames[] = {
+    {L"notes", "plain notes....."}, {L"notes.", "dotted notes...."}, {L"name.", "name with a dot."},
+    {L"name ", "name and space.."}, {L"con.txt", "not the console."}, {L"aux", "no serial port.."},
+};
+
+}  // namespace
+
+// Each name is its own file to every call that looks at a file: examined,
+// opened and read as itself, never as the file its classic form names.
+TEST_F(FilesTest, NamesEndingInADotOrASpaceAndDeviceNamesAreTheirOwnFiles)
+{
+    const wxString root = m_dir.Dir("root");
+    const TreeRemover cleanUp(root);
+    for (const ExactName& file : kExactNames)
+        ASSERT_TRUE(WriteExactly(root + "\\" + file.name, file.content)) << wxString(file.name);
+    platform::DirListing listing;
+    std::uint64_t device = 0;
+    ASSERT_TRUE(platform::DirectoryDevice(platform::PathBytes(root), device));
+    ASSERT_TRUE(platform::ListDirectory(platform::PathBytes(root), device, listing));
+    std::vector<wxString> listed;
+    for (const platform::DirEntry& entry : listing.files)
+        listed.push_back(entry.text);
+    std::vector<platform::FileId> ids;
+    for (const ExactName& file : kExactNames) {
+        const wxString name = file.name;
+        if (std::find(listed.begin(), listed.end(), name) == listed.end()) {
+            std::cout << "not listed here, not checked: \"" << name << "\"" << std::endl;
+            continue;
+        }
+        platform::FileFacts facts;
+        ASSERT_TRUE(platform::ExamineIn(*listing.folder, platform::PathBytes(name), facts)) << name;
+        EXPECT_EQ(file.content.size(), facts.size) << name;
+        for (const platform::FileId& other : ids)
+            EXPECT_FALSE(other == facts.id) << name << " examined as another file";
+        ids.push_back(facts.id);
+        for (int way = 0; way < 2; ++way) {
+            platform::OpenFile open;
+            ASSERT_TRUE(way == 0 ? open.OpenExamined(*listing.folder, platform::PathBytes(name), facts)
+                                 : open.Open(platform::PathBytes(root + "\\" + name)))
+                << name;
+            std::string read(64, '\0');
+            read.resize(std::max(0L, open.Read(&read[0], read.size())));
+            EXPECT_EQ(file.content, read) << name << (way == 0 ? " opened as examined" : " opened by its path");
+        }
+    }
+}
+
+namespace platform {
+
+// For the test framework's messages.
+void PrintTo(RecordedPlace::Reach reach, std::ostream* out)
+{
+    static const char* const names[] = {"Held", "Gone", "FolderChanged", "Refused"};
+    *out << names[static_cast<int>(reach)];
+}
+
+void PrintTo(RecordedPlace::Look look, std::ostream* out)
+{
+    static const char* const names[] = {"Regular", "Gone", "NotRegular", "Refused"};
+    *out << names[static_cast<int>(look)];
+}
+
+void PrintTo(RecordedPlace::Removed removed, std::ostream* out)
+{
+    static const char* const names[] = {"Yes", "Gone", "Changed", "Refused"};
+    *out << names[static_cast<int>(removed)];
+}
+
+}  // namespace platform
+
+namespace {
+
+class RecordedPlaceTest : public FilesTest {
+protected:
+    // What the file at `path` is now, looked at through a place of its own.
+    static platform::FileFacts FactsOf(const wxString& path)
+    {
+        platform::RecordedPlace place;
+        platform::FileFacts facts;
+        EXPECT_EQ(platform::RecordedPlace::Reach::Held, place.Open(path, platform::FileId())) << path;
+        EXPECT_EQ(platform::RecordedPlace::Look::Regular, place.LookAt(facts)) << path;
+        return facts;
+    }
+};
+
+}  // namespace
+
+// A link, a junction or a folder at a name is not a file: it is never
+// removed as one, and neither is what it leads to. A path through a junction
+// reaches nothing.
+TEST_F(RecordedPlaceTest, LinksJunctionsAndFoldersAreNeverRemovedAsFiles)
 {
     const wxString target = m_dir.File("target.txt", "keep me");
+    const platform::FileFacts targetFacts = FactsOf(target);
     const wxString links = m_dir.Dir("links");
     // Wine 8 makes neither symbolic links nor junctions (it reports success
     // and makes nothing); on Windows both are checked.
     const LinkSupport made = MakeLinks(links, target);
-    if (made.fileSymlink) {
-        const wxString link = links + "\\link-to-file.txt";
-        EXPECT_FALSE(platform::Examine(link).regular);
-        EXPECT_TRUE(platform::RemoveFile(link));
-        EXPECT_FALSE(platform::Examine(link).exists);
-        EXPECT_TRUE(platform::Examine(target).exists);
+    std::cout << made.Describe() << std::endl;
+    std::vector<wxString> notFiles = {m_dir.Dir("folder")};
+    if (made.fileSymlink)
+        notFiles.push_back(links + "\\link-to-file.txt");
+    if (made.junction)
+        notFiles.push_back(links + "\\junction");
+    for (const wxString& path : notFiles) {
+        platform::RecordedPlace place;
+        ASSERT_EQ(platform::RecordedPlace::Reach::Held, place.Open(path, platform::FileId())) << path;
+        platform::FileFacts facts;
+        EXPECT_EQ(platform::RecordedPlace::Look::NotRegular, place.LookAt(facts)) << path;
+        platform::OpenFile open;
+        EXPECT_FALSE(place.OpenForReading(open, facts)) << path;
+        wxString why;
+        EXPECT_EQ(platform::RecordedPlace::Removed::Changed, place.Remove(targetFacts, why)) << path;
+        EXPECT_TRUE(IsThereExactly(path)) << path;
     }
     if (made.junction) {
-        EXPECT_FALSE(platform::RemoveFile(links + "\\junction"));
-        EXPECT_TRUE(platform::Examine(links).exists);
+        platform::RecordedPlace place;
+        EXPECT_EQ(platform::RecordedPlace::Reach::FolderChanged,
+                  place.Open(links + "\\junction\\target.txt", platform::FileId()));
     }
-    const wxString folder = m_dir.Dir("folder");
-    EXPECT_FALSE(platform::RemoveFile(folder));
-    EXPECT_TRUE(platform::Examine(folder).exists);
-
-    const wxString readOnly = m_dir.File("read-only.txt", "protected");
-    SetAttributes(readOnly, FILE_ATTRIBUTE_READONLY);
-    EXPECT_FALSE(platform::RemoveFile(readOnly));
-    EXPECT_TRUE(platform::Examine(readOnly).exists);
-    SetAttributes(readOnly, FILE_ATTRIBUTE_NORMAL);
-    EXPECT_TRUE(platform::RemoveFile(readOnly));
-    EXPECT_FALSE(platform::Examine(readOnly).exists);
+    EXPECT_TRUE(HoldsExactly(target, "keep me"));
 }
 
-TEST_F(FilesTest, SameContentOnlyForTwoReadableEqualFiles)
+// Write protection is the user's word: the file stays until it is lifted.
+// A program that holds the file without sharing keeps it too.
+TEST_F(RecordedPlaceTest, ProtectedAndHeldFilesStayUntilReleased)
 {
-    const wxString a = m_dir.File("a", "same bytes");
-    const wxString b = m_dir.File("b", "same bytes");
-    const wxString c = m_dir.File("c", "SAME bytes");
-    const wxString longer = m_dir.File("d", "same bytes!");
-    EXPECT_TRUE(platform::SameContent(a, b));
-    EXPECT_FALSE(platform::SameContent(a, c));
-    EXPECT_FALSE(platform::SameContent(a, longer));
-    EXPECT_FALSE(platform::SameContent(a, m_dir.Path() + "\\missing"));
-    {
-        // Held by another program without sharing: cannot be compared, so
-        // it is not a copy.
-        const ExclusiveHandle held(b);
-        ASSERT_TRUE(held.IsOpen());
-        EXPECT_FALSE(platform::SameContent(a, b));
-        EXPECT_TRUE(platform::Examine(b).exists);
+    struct Case {
+        const char* what;
+        // Protects the file; the protection ends with what it returns.
+        std::function<std::shared_ptr<void>(const wxString& path)> protect;
+    };
+    const Case cases[] = {
+        {"read-only",
+         [](const wxString& path) {
+             SetAttributes(path, FILE_ATTRIBUTE_READONLY);
+             return std::shared_ptr<void>(nullptr, [path](void*) { SetAttributes(path, FILE_ATTRIBUTE_NORMAL); });
+         }},
+        {"held without sharing",
+         [](const wxString& path) {
+             auto holder = std::make_shared<ExclusiveHandle>(path);
+             EXPECT_TRUE(holder->IsOpen());
+             return std::shared_ptr<void>(holder);
+         }},
+    };
+    for (const Case& c : cases) {
+        const wxString path = m_dir.File(c.what, "protected");
+        const platform::FileFacts facts = FactsOf(path);
+        platform::RecordedPlace place;
+        ASSERT_EQ(platform::RecordedPlace::Reach::Held, place.Open(path, platform::FileId())) << c.what;
+        wxString why;
+        {
+            const std::shared_ptr<void> protection = c.protect(path);
+            platform::FileFacts now;
+            EXPECT_EQ(platform::RecordedPlace::Look::Regular, place.LookAt(now)) << c.what;
+            EXPECT_EQ(platform::RecordedPlace::Removed::Refused, place.Remove(facts, why)) << c.what;
+            EXPECT_FALSE(why.empty()) << c.what << ": the system's words are passed on";
+            EXPECT_TRUE(IsThereExactly(path)) << c.what;
+        }
+        why.clear();
+        EXPECT_EQ(platform::RecordedPlace::Removed::Yes, place.Remove(facts, why)) << c.what << ": " << why;
+        platform::FileFacts now;
+        EXPECT_EQ(platform::RecordedPlace::Look::Gone, place.LookAt(now)) << c.what;
+        EXPECT_FALSE(IsThereExactly(path)) << c.what;
     }
-    EXPECT_TRUE(platform::SameContent(a, b));
+}
+
+// While a place is held, no folder of its path, from the file's own up, can
+// be renamed: the path goes on naming the file that was checked.
+TEST_F(RecordedPlaceTest, NoFolderOfAHeldPathCanBeRenamed)
+{
+    const wxString file = m_dir.File("top/middle/file.txt", "held");
+    const wxString folders[] = {m_dir.PathOf("top"), m_dir.PathOf("top/middle")};
+    {
+        platform::RecordedPlace place;
+        ASSERT_EQ(platform::RecordedPlace::Reach::Held, place.Open(file, platform::FileId()));
+        for (const wxString& folder : folders) {
+            const bool moved = MoveFileW(folder.wc_str(), (folder + "-moved").wc_str());
+            EXPECT_FALSE(moved) << folder;
+            if (moved)
+                MoveFileW((folder + "-moved").wc_str(), folder.wc_str());
+        }
+        platform::FileFacts now;
+        EXPECT_EQ(platform::RecordedPlace::Look::Regular, place.LookAt(now));
+    }
+    // Let go with the place.
+    EXPECT_TRUE(MoveFileW(folders[0].wc_str(), (folders[0] + "-moved").wc_str()));
+}
+
+// Only whole paths as the walk makes them are reached.
+TEST_F(RecordedPlaceTest, RelativeAndUnfinishedPathsAreRefused)
+{
+    const wxString file = m_dir.File("sub/file.txt", "bytes");
+    const wxString given[] = {"sub\\file.txt", "\\sub\\file.txt", "C:file.txt", m_dir.PathOf("sub") + "\\",
+                              m_dir.PathOf("sub/../sub/file.txt"), m_dir.PathOf("sub/./file.txt"), ""};
+    for (const wxString& path : given) {
+        platform::RecordedPlace place;
+        EXPECT_EQ(platform::RecordedPlace::Reach::Refused, place.Open(path, platform::FileId())) << path;
+        EXPECT_FALSE(place.Why().empty()) << path;
+    }
+    EXPECT_TRUE(HoldsExactly(file, "bytes"));
 }
 
 TEST_F(FilesTest, ASecondInstanceLockOnOneFolderIsRefused)

@@ -41,6 +41,17 @@ std::int64_t Ticks(const FILETIME& time)
     return static_cast<std::int64_t>((static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime);
 }
 
+// Wine keeps no birth time for the files of a Linux file system: it gives
+// the earlier of the modification and status change times as the creation
+// time, which moves with every write. Such a time tells nothing the
+// modification time does not, and would make a file written in place look
+// like another file at its name.
+bool CreationIsBirth()
+{
+    static const bool birth = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") == nullptr;
+    return birth;
+}
+
 }  // namespace
 
 void FillFacts(HANDLE file, const BY_HANDLE_FILE_INFORMATION& info, FileFacts& facts)
@@ -51,7 +62,7 @@ void FillFacts(HANDLE file, const BY_HANDLE_FILE_INFORMATION& info, FileFacts& f
     facts.links = info.nNumberOfLinks;
     facts.hasCreated = CreatedSeconds(info.ftCreationTime, facts.created);
     facts.modified = Ticks(info.ftLastWriteTime);
-    facts.born = Ticks(info.ftCreationTime);
+    facts.born = CreationIsBirth() ? Ticks(info.ftCreationTime) : 0;
     // The change time is not in the handle's basic information on every
     // system; without it the write time alone tells a change.
     FILE_BASIC_INFO basic;

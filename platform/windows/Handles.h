@@ -35,14 +35,18 @@ struct HandleCloser {
 };
 
 // Opens what is at `path` itself, never what a link or junction there points
-// to; directories too. `access` 0 asks for the attributes only, which works on
-// files the user may not read.
+// to; directories too. The right to read attributes is always asked for, as
+// the handle's facts take it (Windows refuses GetFileInformationByHandle on
+// a handle without it; Wine does not check); `access` 0 asks for nothing
+// more, which works on files the user may not read and on files another
+// program holds without sharing.
 inline HANDLE OpenItself(const std::wstring& path, DWORD access)
 {
     if (path.empty())
         return INVALID_HANDLE_VALUE;
-    return CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                       OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    return CreateFileW(path.c_str(), access | FILE_READ_ATTRIBUTES,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
 inline FileId IdOf(const BY_HANDLE_FILE_INFORMATION& info)

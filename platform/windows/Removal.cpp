@@ -1,5 +1,6 @@
 #include "platform/Removal.h"
 
+#include "platform/Paths.h"
 #include "platform/windows/Handles.h"
 #include "platform/windows/SystemPath.h"
 
@@ -10,11 +11,13 @@
 
 namespace platform {
 
-// Every folder of the path is held open, from the first below the root down
-// to the file's own, shared for reading and writing but not for deleting:
-// while it is held no folder of the path can be renamed, removed or replaced
-// by a junction, so the path names the same file for as long as the place is
-// held.
+// Every folder of the path is held open, from the root down to the file's
+// own, shared for reading and writing but not for deleting: while it is held
+// no folder of the path can be renamed, removed or replaced by a junction,
+// so the path names the same file for as long as the place is held. The
+// sharing binds others only because the handles have the right to traverse:
+// a handle that may read attributes alone takes part in no sharing check,
+// and its folder could be renamed under it.
 struct RecordedPlace::Held {
     std::vector<HANDLE> folders;
     // The file's path as the file API takes it, and in the byte form.
@@ -42,31 +45,42 @@ wxString SystemWords(DWORD error)
     return words;
 }
 
-// Where the folders of a path begin: past "C:\", "\\?\C:\", "\\server\share\"
-// or "\\?\UNC\server\share\". npos when the path has no such root.
+// Where the folders below the root of a path in the long form begin: past
+// "\\?\C:\" or "\\?\UNC\server\share\". npos when the path has no such root.
 std::size_t FirstFolder(const std::wstring& path)
 {
-    std::size_t at = 0;
-    bool unc = false;
     if (path.rfind(L"\\\\?\\UNC\\", 0) == 0) {
-        at = 8;
-        unc = true;
-    } else if (path.rfind(L"\\\\?\\", 0) == 0) {
-        at = 4;
-    } else if (path.rfind(L"\\\\", 0) == 0) {
-        at = 2;
-        unc = true;
-    }
-    if (unc) {
-        const std::size_t server = path.find(L'\\', at);
+        const std::size_t server = path.find(L'\\', 8);
         const std::size_t share = server == std::wstring::npos ? server : path.find(L'\\', server + 1);
         return share == std::wstring::npos ? share : share + 1;
     }
-    if (path.size() < at + 3 || path[at + 1] != L':' || path[at + 2] != L'\\')
-        return std::wstring::npos;
-    return at + 3;
+    if (path.rfind(L"\\\\?\\", 0) == 0 && path.size() >= 7 && path[5] == L':' && path[6] == L'\\')
+        return 7;
+    return std::wstring::npos;
 }
 
+// False when the path, as given, ends in a separator or has a name "." or
+// "..": the walk never records such a path, and no step may climb out of a
+// folder. The long form would resolve them away.
+bool NamesAFile(const wxString& path)
+{
+    if (path.empty() || path.Last() == '\\' || path.Last() == '/')
+        return false;
+    std::size_t start = 0;
+    while (start <= path.length()) {
+        std::size_t end = path.find_first_of("\\/", start);
+        if (end == wxString::npos)
+            end = path.length();
+        const wxString name = path.substr(start, end - start);
+        if (name == "." || name == "..")
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+// The class and flags of FileDispositionInfoEx (Windows 10 1607), which
+// mingw-w64 declares only for a newer _WIN32_WINNT than the program's.
 constexpr FILE_INFO_BY_HANDLE_CLASS kDispositionInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(21);
 constexpr DWORD kDispositionDelete = 0x1;
 constexpr DWORD kDispositionPosix = 0x2;
@@ -82,20 +96,27 @@ RecordedPlace::Reach RecordedPlace::Open(const wxString& path, const FileId& fol
     m_why.clear();
     auto held = std::make_unique<Held>();
     held->path = SystemPath(path);
-    held->bytes = ToBytes(path.wc_str(), path.length());
+    held->bytes = PathBytes(path);
     const std::size_t first = FirstFolder(held->path);
     const std::size_t last = held->path.rfind(L'\\');
-    if (held->path.empty() || first == std::wstring::npos || last == std::wstring::npos || last < first ||
-        last + 1 == held->path.size()) {
+    // Only whole paths as the walk makes them: absolute, with a name, and no
+    // step that could climb out of a folder.
+    if (first == std::wstring::npos || last == std::wstring::npos || last + 1 < first ||
+        last + 1 == held->path.size() || !NamesAFile(path)) {
         m_why = _("The path is not a whole path to a file.");
         return Reach::Refused;
     }
-    BY_HANDLE_FILE_INFORMATION info = {};
+    // The root with its separator first ("\\?\C:\"; without it the path
+    // names the volume itself), then each folder below it.
+    std::vector<std::size_t> ends{first};
     for (std::size_t end = held->path.find(L'\\', first); end != std::wstring::npos && end <= last;
-         end = held->path.find(L'\\', end + 1)) {
+         end = held->path.find(L'\\', end + 1))
+        ends.push_back(end);
+    BY_HANDLE_FILE_INFORMATION info = {};
+    for (const std::size_t end : ends) {
         const std::wstring prefix = held->path.substr(0, end);
-        const HANDLE handle = CreateFileW(prefix.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                          nullptr, OPEN_EXISTING,
+        const HANDLE handle = CreateFileW(prefix.c_str(), FILE_TRAVERSE | FILE_READ_ATTRIBUTES,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                           FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
         if (handle == INVALID_HANDLE_VALUE) {
             const DWORD error = GetLastError();
@@ -111,7 +132,7 @@ RecordedPlace::Reach RecordedPlace::Open(const wxString& path, const FileId& fol
             (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
             return Reach::FolderChanged;
     }
-    if (!(folder == FileId()) && !held->folders.empty() && !(IdOf(info) == folder))
+    if (!(folder == FileId()) && !(IdOf(info) == folder))
         return Reach::FolderChanged;
     m_held = std::move(held);
     return Reach::Held;
@@ -147,7 +168,7 @@ RecordedPlace::Removed RecordedPlace::Remove(const FileFacts& expected, wxString
         return Removed::Refused;
     // Checked and deleted through one handle: what is deleted is what was
     // checked, whatever happens at the name meanwhile.
-    const HandleCloser file{OpenItself(m_held->path, DELETE | FILE_READ_ATTRIBUTES)};
+    const HandleCloser file{OpenItself(m_held->path, DELETE)};
     if (file.handle == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
@@ -167,8 +188,10 @@ RecordedPlace::Removed RecordedPlace::Remove(const FileFacts& expected, wxString
     if (!SameRecordedFile(expected, now))
         return Removed::Changed;
     // POSIX semantics take the name away at once, even while another program
-    // has the file open; systems (and Wine) without them take the classic
-    // request, which removes the name when the last handle closes.
+    // has the file open. Systems before Windows 10 1607, file systems other
+    // than NTFS, and Wine 8 (ERROR_INVALID_PARAMETER) refuse them: the
+    // classic request then removes the name as the last handle closes. Both
+    // refuse a read-only file.
     struct {
         DWORD flags;
     } posix{kDispositionDelete | kDispositionPosix};

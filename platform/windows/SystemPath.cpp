@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 
 namespace platform {
@@ -26,6 +27,36 @@ void AppendUtf8(std::string& out, std::uint32_t code)
         out += static_cast<char>(0x80 | ((code >> 12) & 0x3f));
         out += static_cast<char>(0x80 | ((code >> 6) & 0x3f));
         out += static_cast<char>(0x80 | (code & 0x3f));
+    }
+}
+
+bool IsDriveLetter(wchar_t c)
+{
+    return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z');
+}
+
+// Appends the names of `path` from `from` on to `out`, a root that ends in a
+// separator. The long form takes every name as it is, so the steps the
+// classic form resolves are resolved here: an empty name or "." is no step,
+// ".." goes back one folder but never above the root. Nothing else is
+// touched: a name keeps a final dot or space.
+void AppendParts(std::wstring& out, const std::wstring& path, std::size_t from)
+{
+    const std::size_t root = out.size();
+    while (from < path.size()) {
+        std::size_t end = path.find(L'\\', from);
+        if (end == std::wstring::npos)
+            end = path.size();
+        const std::size_t length = end - from;
+        if (length == 2 && path[from] == L'.' && path[from + 1] == L'.') {
+            if (out.size() > root)
+                out.resize(std::max(out.rfind(L'\\'), root));
+        } else if (length > 0 && !(length == 1 && path[from] == L'.')) {
+            if (out.back() != L'\\')
+                out += L'\\';
+            out.append(path, from, length);
+        }
+        from = end + 1;
     }
 }
 
@@ -109,17 +140,31 @@ std::wstring SystemPath(const std::string& bytes)
         if (c == L'/')
             c = L'\\';
     }
-    if (path.size() == 2 && path[1] == L':')
-        path += L'\\';
-    const bool drive = path.size() >= 3 && path[1] == L':' && path[2] == L'\\';
-    const bool unc = path.size() >= 2 && path[0] == L'\\' && path[1] == L'\\' && path.compare(0, 4, L"\\\\?\\") != 0;
-    if (path.size() >= MAX_PATH - 12) {
-        if (drive)
-            path.insert(0, L"\\\\?\\");
-        else if (unc)
-            path.replace(0, 2, L"\\\\?\\UNC\\");
+    // Already in the system's own form, or a device: as they are.
+    if (path.compare(0, 4, L"\\\\?\\") == 0 || path.compare(0, 4, L"\\\\.\\") == 0)
+        return path;
+    std::wstring system;
+    std::size_t rest = 0;
+    if (path.size() >= 2 && IsDriveLetter(path[0]) && path[1] == L':' && (path.size() == 2 || path[2] == L'\\')) {
+        // A drive given bare ("C:") means its root, not the drive's current
+        // folder.
+        system = L"\\\\?\\" + path.substr(0, 2) + L"\\";
+        rest = 3;
+    } else if (path.size() > 2 && path[0] == L'\\' && path[1] == L'\\') {
+        const std::size_t server = path.find(L'\\', 2);
+        const std::size_t share = server == std::wstring::npos ? server : path.find(L'\\', server + 1);
+        const std::size_t shareEnd = share == std::wstring::npos ? path.size() : share;
+        if (server == std::wstring::npos || server == 2 || shareEnd == server + 1)
+            return path;
+        system = L"\\\\?\\UNC\\" + path.substr(2, shareEnd - 2) + L"\\";
+        rest = shareEnd + 1;
+    } else {
+        // Relative to a current folder, or to the current drive's root: the
+        // system resolves them as it always has.
+        return path;
     }
-    return path;
+    AppendParts(system, path, rest);
+    return system;
 }
 
 std::wstring SystemPath(const wxString& path)

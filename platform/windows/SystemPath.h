@@ -21,12 +21,16 @@ std::string ToBytes(const wchar_t* text, std::size_t length, bool* paired = null
 // WTF-8 to UTF-16; false on bytes that no UTF-16 text produces.
 bool FromBytes(const std::string& bytes, std::wstring& out);
 
-// The form a path is handed to the file API in. The search joins the byte
-// form of paths with "/", which Windows reads as "\\"; a drive given bare
-// ("C:") means its root, not the drive's current folder; and a path too long
-// for the classic API gets the "\\?\" prefix, which also turns off the
-// rewriting of names that end in a dot or a space. Empty when the bytes are
-// no path.
+// The form a path is handed to the file API in. Every absolute path takes
+// the long form ("\\?\C:\...", "\\?\UNC\server\share\..."), whatever its
+// length. Besides lifting the length limit, it keeps names whole: the
+// classic form drops a final dot or space from each name and may take
+// "aux" or "con.txt" in any folder for a device, so "E:\Dots\notes." would
+// name "E:\Dots\notes", another file. The steps the classic form
+// resolves ("/" for "\", empty names, ".", "..", a bare drive "C:" for its
+// root) are resolved here, and nothing else. Relative paths, and paths
+// already in the long or device form, are handed over as they are. Empty
+// when the bytes are no path.
 std::wstring SystemPath(const std::string& bytes);
 std::wstring SystemPath(const wxString& path);
 
