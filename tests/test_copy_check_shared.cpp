@@ -24,9 +24,10 @@ TEST_P(CopyVerdictTest, OnlyARealCopyIsRemoved)
     EXPECT_EQ(GetParam().outcome, outcome);
     held.clear();
     EXPECT_TRUE(wxFileName::Exists(m_kept)) << "the kept file stays, whatever happens";
-    if (outcome != Removal::Removed && outcome != Removal::Gone)
+    if (outcome != Removal::Removed && outcome != Removal::Gone) {
         EXPECT_TRUE(wxFileName::Exists(candidate, wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW))
             << "what is not removed stays";
+    }
 }
 
 namespace {
