@@ -3,6 +3,8 @@
 // and is cancelled instead of blocking.
 #pragma once
 
+#include "BoxTextSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <wx/msgdlg.h>
@@ -29,14 +31,6 @@ protected:
     }
     void ReportFailure(const wxString& message) override { ADD_FAILURE() << message.ToStdString(); }
 };
-
-// A box's text as it reads: without the zero-width spaces that let a long
-// path wrap.
-inline wxString Visible(wxString text)
-{
-    text.Replace(wxString(wxUniChar(0x200B)), wxString());
-    return text;
-}
 
 // A message box with exactly this text and caption; answered with `answer`.
 class ExpectMessage : public wxExpectModalBase<wxMessageDialog, ExpectMessage> {

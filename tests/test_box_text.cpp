@@ -1,6 +1,6 @@
 // Text for boxes that the toolkit can wrap: where the zero-width spaces go,
 // and that they are all that changes.
-#include "results/BoxText.h"
+#include "BoxTextSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -23,34 +23,12 @@ wxString Shown(const wxString& text)
     return shown;
 }
 
-wxString Without(const wxString& text)
-{
-    wxString plain = text;
-    plain.Replace(wxString(kZeroWidthSpace), wxString());
-    return plain;
-}
-
 wxString Repeated(const wxString& part, size_t times)
 {
     wxString text;
     for (size_t i = 0; i < times; ++i)
         text += part;
     return text;
-}
-
-// The most characters between two places where a line may break.
-size_t LongestRun(const wxString& text)
-{
-    size_t longest = 0, run = 0;
-    for (wxUniChar c : text) {
-        if (c == ' ' || c == '\n' || c == kZeroWidthSpace) {
-            run = 0;
-        } else {
-            ++run;
-            longest = std::max(longest, run);
-        }
-    }
-    return longest;
 }
 
 TEST(BoxTextTest, BreaksAfterSeparatorsAndInsideLongRunsOnly)
@@ -103,7 +81,7 @@ TEST(BoxTextTest, BreaksAfterSeparatorsAndInsideLongRunsOnly)
         const wxString expected = Spelled(c.expected);
         const wxString broken = BreakablePaths(text);
         EXPECT_EQ(Shown(expected).ToStdString(), Shown(broken).ToStdString()) << c.name;
-        EXPECT_EQ(Without(text).ToStdString(), Without(broken).ToStdString()) << c.name << ": reads differently";
+        EXPECT_EQ(Visible(text).ToStdString(), Visible(broken).ToStdString()) << c.name << ": reads differently";
         EXPECT_EQ(Shown(broken).ToStdString(), Shown(BreakablePaths(broken)).ToStdString())
             << c.name << ": changed again";
     }
@@ -117,7 +95,7 @@ TEST(BoxTextTest, ALongPathHasNoRunLongerThanTheLimit)
         path += "/" + Repeated(wxString(wxUniChar('a' + part % 26)), 255);
     const wxString text = path + " could not be opened.\n\nThe file is no longer there.";
     const wxString broken = BreakablePaths(text);
-    EXPECT_EQ(text, Without(broken));
+    EXPECT_EQ(text, Visible(broken));
     EXPECT_LE(LongestRun(broken), kBoxRunLength);
 }
 

@@ -4,6 +4,7 @@
 // wide), a real search of folders it may not read, and the box measured as
 // GTK lays it out. Linux: the box is GTK's own, and reading past permissions
 // is given up through Linux capabilities.
+#include "BoxTextSupport.h"
 #include "WindowFixture.h"
 
 #include "mainwindow/ShowBox.h"
@@ -54,28 +55,6 @@ private:
     __user_cap_data_struct m_saved[2]{};
     bool m_held = false;
 };
-
-wxString Without(const wxString& text, wchar_t character)
-{
-    wxString plain = text;
-    plain.Replace(wxString(character), wxString());
-    return plain;
-}
-
-// The most characters between two places where a line may break.
-size_t LongestRun(const wxString& text)
-{
-    size_t longest = 0, run = 0;
-    for (wxUniChar c : text) {
-        if (c == ' ' || c == '\n' || c == kZeroWidthSpace) {
-            run = 0;
-        } else {
-            ++run;
-            longest = std::max(longest, run);
-        }
-    }
-    return longest;
-}
 
 // The size GTK gives a message box with this text, as wxGTK makes it: the
 // message alone as the box's text, or the message and the extended message
@@ -183,7 +162,7 @@ TEST_F(FittedWindowTest, WhatCouldNotBeReadIsShownWholeAndItsTooltipCanWrap)
 
     ASSERT_TRUE(Bar()->GetToolTip());
     const wxString tip = Bar()->GetToolTipText();
-    const wxString named = Without(tip, kZeroWidthSpace);
+    const wxString named = Visible(tip);
     EXPECT_TRUE(named == "Cannot read the folder \"" + locked[0] + "\"." ||
                 named == "Cannot read the folder \"" + locked[1] + "\".")
         << named;
@@ -205,7 +184,7 @@ TEST_F(FittedWindowTest, ABoxWithALongPathIsNoWiderThanTheScreen)
                       shown = box->GetMessage();
                       size = NativeBoxSize(*box);
                   }, wxID_OK));
-    EXPECT_EQ(text, Without(shown, kZeroWidthSpace)) << "the box reads as the text it was given";
+    EXPECT_EQ(text, Visible(shown)) << "the box reads as the text it was given";
     const int screen = wxGetDisplaySize().x;
     EXPECT_EQ(1280, screen);
     EXPECT_GT(size.x, 0);
