@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -36,11 +37,11 @@ TEST(ClassIndex, EveryClassIsFoundByItsOwnKeyThroughGrowthAndSharedSlots)
     ClassIndex index;
     const std::uint32_t folder = index.AddFolder("/d", platform::FileId());
     ASSERT_EQ(ClassIndex::KeyHash()(CollidingKey(1)), ClassIndex::KeyHash()(CollidingKey(2)));
-    // Half of them on one slot, half spread; the table starts at 1,024 slots
-    // and grows at half full, three times here.
+    // Half of them on one slot, half with one hash for all sizes; the table
+    // starts at 1,024 slots and grows at half full, three times here.
     std::vector<std::pair<Key, std::uint32_t>> added;
     for (std::uint64_t i = 1; i <= 5000; ++i) {
-        const Key key = i % 2 ? CollidingKey(i) : Key{i, i * 31};
+        const Key key = i % 2 ? CollidingKey(i) : Key{i, 77};
         added.emplace_back(key, AddClass(index, folder, key));
     }
     for (const auto& [key, id] : added) {
@@ -51,7 +52,9 @@ TEST(ClassIndex, EveryClassIsFoundByItsOwnKeyThroughGrowthAndSharedSlots)
     // The same hash with another size, and the same size with another hash,
     // are other keys.
     EXPECT_EQ(nullptr, index.FirstOfPrefix(Key{6000, CollidingKey(1).hash}));
-    EXPECT_EQ(nullptr, index.FirstOfPrefix(Key{2, 2 * 31 + 1}));
+    EXPECT_EQ(nullptr, index.FirstOfPrefix(Key{2, 78}));
+    for (std::uint64_t size = 5001; size <= 5100; ++size)
+        EXPECT_EQ(nullptr, index.FirstOfPrefix(Key{size, 77})) << "size " << size;
 }
 
 TEST(ClassIndex, ASlotGivenAnotherClassOfItsKeyKeepsItWhenTheTableGrows)
@@ -94,14 +97,20 @@ TEST(ClassIndex, NamesComeBackWholeWithTheirFolderAcrossBlocks)
     EXPECT_EQ((platform::FileId{1, 11}), index.FolderId(b));
 }
 
-TEST(ClassIndex, ANameNoBlockHoldsIsRefusedAndTheLongestThatFitsIsKept)
+TEST(ClassIndex, NamesThatFillABlockToItsEdgeAndTheLongestThatFitsComeBack)
 {
+    // Names are kept in blocks of 1 MiB, each name with its ending NUL.
+    constexpr std::size_t kBlock = 1 << 20;
     ClassIndex index;
     const std::uint32_t folder = index.AddFolder("/d", platform::FileId());
-    index.Remember(0, folder, "x");
-    const std::string longest((1 << 20) - 1, 'n');
-    EXPECT_EQ("/d/" + longest, index.PathOf(index.Remember(1, folder, longest)));
-    EXPECT_THROW(index.Remember(2, folder, std::string(1 << 20, 'n')), std::length_error);
+    const std::string half(kBlock / 2 - 1, 'h'), second(kBlock / 2 - 1, 's'), longest(kBlock - 1, 'n');
+    const ClassIndex::FileRef refs[] = {index.Remember(0, folder, half), index.Remember(1, folder, second),
+                                        index.Remember(2, folder, "x"), index.Remember(3, folder, longest),
+                                        index.Remember(4, folder, "y")};
+    const std::string names[] = {half, second, "x", longest, "y"};
+    for (std::size_t i = 0; i < std::size(refs); ++i)
+        EXPECT_TRUE("/d/" + names[i] == index.PathOf(refs[i])) << "name " << i;
+    EXPECT_THROW(index.Remember(5, folder, std::string(kBlock, 'n')), std::length_error);
 }
 
 TEST(ClassIndex, AContentChainIsWalkedNewestFirstAndWrittenThroughItsReference)
