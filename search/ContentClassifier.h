@@ -46,12 +46,8 @@ public:
     // in the status (ShowScanning), and not at all after a stop request.
     static constexpr std::uint64_t kReadAheadBytes = 1 << 20;
 
-    // See Witness.
-    static constexpr std::size_t kKeepFileMost = Witness::kKeepFileMost;
+    // Bytes of class contents kept in memory in all (see Witness).
     static constexpr std::size_t kKeepTotal = Witness::kKeepTotal;
-    // A batch reads whole, beside the first bytes of others, the files most
-    // likely to be copies of a kept content, this many bytes of them at most.
-    static constexpr std::size_t kBatchWholeBytes = ReadBatch::kWholeBytes;
 
     // None of the references is owned.
     ContentClassifier(PauseGate& gate, SearchCounters& counters, ClassHasher& hasher, WalkQueue& queue,

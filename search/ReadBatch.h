@@ -27,7 +27,9 @@
 class ReadBatch {
 public:
     static constexpr std::size_t kMost = platform::HeadReader::kBatch;
-    // Room for whole contents in one batch.
+    // Room for the whole contents of one batch: the files most likely to be
+    // copies of a kept content are read whole beside the others' heads,
+    // this many bytes of them at most.
     static constexpr std::size_t kWholeBytes = 8 << 20;
 
     // What the batch read of one of its files; both null when nothing.
