@@ -61,14 +61,14 @@ int main(int argc, char** argv)
     wxLog::SetLogLevel(wxLOG_Error);
 
     wxString dbPath = wxFileName::CreateTempFileName("samefold-bench");
-    auto mode = WorkerSamefold::DigestMode::OnDemand;
+    auto mode = DigestMode::OnDemand;
     bool progress = false;
     wxArrayString roots;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--db") == 0 && i + 1 < argc)
             dbPath = argv[++i];
         else if (std::strcmp(argv[i], "--plain") == 0)
-            mode = WorkerSamefold::DigestMode::Plain;
+            mode = DigestMode::Plain;
         else if (std::strcmp(argv[i], "--progress") == 0)
             progress = true;
         else if (std::strcmp(argv[i], "--list-in-walk") == 0)

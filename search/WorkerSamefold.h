@@ -56,7 +56,6 @@ public:
     // that the thread is ending. A worker whose thread never ran calls it
     // from its destructor.
     using EndFunction = std::function<void()>;
-    using DigestMode = ::DigestMode;
 
     // GUI thread. Empties the store; the caller then runs Create and Run.
     // Neither `bridge` nor `database` is owned; both must outlive the thread.

@@ -178,7 +178,7 @@ std::vector<StoreRow> ScratchDatabase::Rows()
     return rows;
 }
 
-SearchOutcome RunSearch(const wxArrayString& roots, WorkerSamefold::DigestMode mode, ScratchDatabase* database,
+SearchOutcome RunSearch(const wxArrayString& roots, DigestMode mode, ScratchDatabase* database,
                         RecordingBridge* bridge, const std::function<void(WorkerSamefold& worker)>& whileRunning)
 {
     std::unique_ptr<ScratchDatabase> own;

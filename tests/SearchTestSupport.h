@@ -134,6 +134,6 @@ private:
 // report. `whileRunning` is called on the test thread once the worker runs;
 // `bridge` replaces the plain recording one.
 SearchOutcome RunSearch(const wxArrayString& roots,
-                        WorkerSamefold::DigestMode mode = WorkerSamefold::DigestMode::OnDemand,
+                        DigestMode mode = DigestMode::OnDemand,
                         ScratchDatabase* database = nullptr, RecordingBridge* bridge = nullptr,
                         const std::function<void(WorkerSamefold& worker)>& whileRunning = {});

@@ -15,7 +15,7 @@
 #include <tuple>
 #include <vector>
 
-using Mode = WorkerSamefold::DigestMode;
+using Mode = DigestMode;
 
 inline void PrintTo(Mode mode, std::ostream* out)
 {

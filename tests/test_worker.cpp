@@ -199,7 +199,7 @@ TEST(WorkerIdentities, WhatHappensAtAPathWhenItsGroupIsReportedIsNotReported)
         RecordingBridge bridge;
         bridge.onNewGroup = [&](const wxString&) { c.atReport(dir); };
         const wxString root = dir.PathOf("root");
-        RunSearch(wxArrayString(1, &root), WorkerSamefold::DigestMode::OnDemand, nullptr, &bridge);
+        RunSearch(wxArrayString(1, &root), DigestMode::OnDemand, nullptr, &bridge);
         const auto identities = bridge.Identities();
         const auto earlier = identities.find(first);
         ASSERT_NE(identities.end(), earlier) << "the first member is reported by the path the store holds";
