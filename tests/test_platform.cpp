@@ -7,7 +7,6 @@
 #include "platform/Locations.h"
 #include "platform/Paths.h"
 #include "platform/Threads.h"
-#include "platform/TimeText.h"
 #include "platform/Volumes.h"
 #include "platform/linux/DesktopExec.h"
 
@@ -266,14 +265,6 @@ TEST(Paths, TheToolkitReachesAFileByTheSearchsTextOfItsName)
     EXPECT_TRUE(wxFileExists(text));
     EXPECT_EQ(file, std::string(text.fn_str()));
     std::filesystem::remove_all(folder);
-}
-
-TEST(Files, CreationTextUsesEnglishMonthsInAnyLocale)
-{
-    setenv("TZ", "UTC", 1);
-    tzset();
-    EXPECT_EQ("2010-Jan-30 14:05:09", platform::FormatCreated(1264860309));
-    EXPECT_EQ("1999-Dec-31 23:59:59", platform::FormatCreated(946684799));
 }
 
 TEST(Files, TheRootFolderIsListedFromTheEmptyPath)

@@ -1,10 +1,15 @@
 // The store against a real SQLite file.
 #include "store/DuplicateStore.h"
 
+#include "store/DateText.h"
+
 #include <gtest/gtest.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/init.h>
+#include <wx/utils.h>
+
+#include <ctime>
 
 namespace {
 
@@ -75,6 +80,14 @@ TEST(StoreSchema, CreationStatementIsTheNinePiecesJoinedBy28Spaces)
     EXPECT_TRUE(statement.EndsWith("\"SIZE\" TEXT NOT NULL" + gap + ")"));
     EXPECT_FALSE(statement.Contains(wxString(' ', 29)));
     EXPECT_FALSE(statement.Contains(";"));
+}
+
+TEST(StoreDates, CreationTextUsesEnglishMonthsInAnyLocale)
+{
+    wxSetEnv("TZ", "UTC0");
+    tzset();
+    EXPECT_EQ("2010-Jan-30 14:05:09", DateText(1264860309));
+    EXPECT_EQ("1999-Dec-31 23:59:59", DateText(946684799));
 }
 
 TEST_F(StoreTest, EmptyTableAnswers)
