@@ -219,6 +219,9 @@ SearchEnd SearchPipeline::Finish()
             SearchCounts counts;
             counts.groupedFiles = m_store->CountGroupedFiles();
             counts.groups = m_store->CountGroups();
+            // Here, on the worker thread: over a large search the query
+            // takes longer than the window may stand still.
+            end.groupSizes = m_store->GroupFileSizes();
             end.counts = counts;
         } catch (const wxSQLite3Exception& e) {
             end.countFailure = e.GetMessage();
