@@ -32,17 +32,17 @@ void Guarded(const std::function<void(const wxString& detail)>& onFailure, Body 
 }  // namespace
 
 SearchPipeline::SearchPipeline(Bridge* bridge, const wxArrayString& roots, wxSQLite3Database* database,
-                               DigestMode mode)
+                               const SearchOptions& options)
     : m_roots(roots),
       m_bridge(bridge),
       m_store(new DuplicateStore(database)),
       m_queue(m_counters),
       m_hasher(m_gate, m_counters),
-      m_lister(roots, m_keepGoing, m_halt, m_gate, m_counters, Walker::LevelHandles()),
+      m_lister(roots, m_keepGoing, m_halt, m_gate, m_counters, Walker::LevelHandles(), options.listAheadBytes),
       m_walker(roots, m_keepGoing, m_halt, m_gate, m_lister, m_queue, m_counters.unseen),
       m_classifier(m_gate, m_counters, m_hasher, m_queue, m_keepGoing, m_halt),
       m_recorder(bridge, *m_store, m_queue, m_gate, m_counters, m_keepGoing, m_abandoned, m_halt),
-      m_mode(mode)
+      m_options(options)
 {
     // Rows of the last search left in the table would be counted as this
     // one's: the search then does not begin at all.
@@ -50,7 +50,7 @@ SearchPipeline::SearchPipeline(Bridge* bridge, const wxArrayString& roots, wxSQL
     // more; the rest of the program keeps its own.
     const std::size_t openFiles = platform::RaiseOpenFileLimit();
     m_queue.LimitOpenFolders(static_cast<int>(openFiles > 160 ? (openFiles - 128) / 2 : 16));
-    m_cleared = m_store->ClearFiles(mode == DigestMode::Plain);
+    m_cleared = m_store->ClearFiles(options.digestMode == DigestMode::Plain);
     if (!m_cleared)
         m_clearFailure = m_store->LastError();
 }
@@ -138,7 +138,7 @@ void SearchPipeline::Run()
     };
     try {
         start(SearchEnd::Part::Hashing, [this] { m_hasher.Run(); });
-        start(SearchEnd::Part::Reading, [this] { m_classifier.Run(m_mode); });
+        start(SearchEnd::Part::Reading, [this] { m_classifier.Run(m_options.digestMode); });
         start(SearchEnd::Part::Walking, [this] { m_walker.Run(); });
     } catch (const std::system_error& e) {
         Fail(SearchEnd::Cause::NoThread, SearchEnd::Part::None, wxString::FromUTF8(e.what()));
@@ -146,7 +146,7 @@ void SearchPipeline::Run()
     // Listing ahead spares the walk time and tells the window early how
     // many files there are, but the walker lists the folders itself when it
     // has to: a search that may not have one more thread goes on without it.
-    if (!Failed() && FolderLister::OwnThread()) {
+    if (!Failed() && m_options.listerThread) {
         try {
             start(SearchEnd::Part::Walking, [this] { m_lister.Run(); });
         } catch (const std::system_error&) {

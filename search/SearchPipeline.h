@@ -8,12 +8,12 @@
 #include "search/Bridge.h"
 #include "search/ClassHasher.h"
 #include "search/ContentClassifier.h"
-#include "search/DigestMode.h"
 #include "search/FolderLister.h"
 #include "search/PauseGate.h"
 #include "search/Recorder.h"
 #include "search/SearchCounters.h"
 #include "search/SearchEnd.h"
+#include "search/SearchOptions.h"
 #include "search/WalkQueue.h"
 #include "search/Walker.h"
 #include "store/DuplicateStore.h"
@@ -30,7 +30,8 @@ class wxSQLite3Database;
 class SearchPipeline {
 public:
     // GUI thread. Empties the store.
-    SearchPipeline(Bridge* bridge, const wxArrayString& roots, wxSQLite3Database* database, DigestMode mode);
+    SearchPipeline(Bridge* bridge, const wxArrayString& roots, wxSQLite3Database* database,
+                   const SearchOptions& options);
 
     // GUI thread: see WorkerSamefold.
     void PauseSearch();
@@ -77,7 +78,7 @@ private:
     Walker m_walker;
     ContentClassifier m_classifier;
     Recorder m_recorder;
-    DigestMode m_mode;
+    SearchOptions m_options;
     // False, with SQLite's message, when the last search's rows could not be
     // cleared.
     bool m_cleared = true;

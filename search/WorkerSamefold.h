@@ -30,9 +30,9 @@
 #pragma once
 
 #include "platform/FileFacts.h"
-#include "search/DigestMode.h"
 #include "search/SearchCounters.h"
 #include "search/SearchEnd.h"
+#include "search/SearchOptions.h"
 
 #include <wx/arrstr.h>
 #include <wx/string.h>
@@ -61,7 +61,7 @@ public:
     // Neither `bridge` nor `database` is owned; both must outlive the thread.
     WorkerSamefold(Bridge* bridge, const wxArrayString& roots, wxSQLite3Database* database,
                    ReportFunction report = ReportFunction(), EndFunction ended = EndFunction(),
-                   DigestMode mode = DigestMode::OnDemand);
+                   const SearchOptions& options = SearchOptions());
     ~WorkerSamefold() override;
 
     // GUI thread. Within a fraction of a second no thread of the search

@@ -111,8 +111,6 @@ enum class Ahead { Kept, ListedAgain };
 class WorkerTreeTest : public ::testing::TestWithParam<std::tuple<TreeCase, Mode, Ahead>> {
 protected:
     static void SetUpTestSuite();
-    void SetUp() override;
-    void TearDown() override;
 
     wxInitializer m_init;
     TempDir m_dir;

@@ -229,11 +229,10 @@ TEST(WorkerAhead, FoldersReplacedAfterTheyWereListedAreLeftOutAndCounted)
     const wxArrayString roots(1, &root);
     for (const bool ahead : {true, false}) {
         SCOPED_TRACE(ahead ? "files kept from the listing ahead" : "folders listed again");
-        FolderLister::SetAheadBytes(ahead ? FolderLister::kAheadBytes : 0);
         std::atomic<bool> keepGoing{true}, halt{false};
         PauseGate gate;
         SearchCounters counters;
-        FolderLister lister(roots, keepGoing, halt, gate, counters, 16);
+        FolderLister lister(roots, keepGoing, halt, gate, counters, 16, ahead ? SearchOptions().listAheadBytes : 0);
         // Everything listed before the walk takes the first folder.
         lister.Run();
         EXPECT_TRUE(counters.listingOver.load());
@@ -260,7 +259,6 @@ TEST(WorkerAhead, FoldersReplacedAfterTheyWereListedAreLeftOutAndCounted)
         ASSERT_EQ(0, rename(b.c_str(), a.c_str()));
         ASSERT_EQ(0, rename(swap.c_str(), b.c_str()));
     }
-    FolderLister::SetAheadBytes(FolderLister::kAheadBytes);
 }
 
 namespace {
@@ -276,15 +274,15 @@ void MakeFile(const std::string& root, const std::string& relative, const std::s
 
 // Runs `body` with the folders' files kept from the listing ahead, then with
 // every folder listed again by the walk: the two ways must search alike.
-void BothWaysAhead(const std::function<void()>& body)
+void BothWaysAhead(Mode mode, const std::function<void(const SearchOptions& options)>& body)
 {
-    struct Restore {
-        ~Restore() { FolderLister::SetAheadBytes(FolderLister::kAheadBytes); }
-    } restore;
     for (const bool ahead : {true, false}) {
         SCOPED_TRACE(ahead ? "files kept from the listing ahead" : "folders listed again");
-        FolderLister::SetAheadBytes(ahead ? FolderLister::kAheadBytes : 0);
-        body();
+        SearchOptions options;
+        options.digestMode = mode;
+        if (!ahead)
+            options.listAheadBytes = 0;
+        body(options);
     }
 }
 
@@ -316,9 +314,9 @@ TEST_P(WorkerTest, NamesThatAreNotUtf8AreSearchedAndStoredAsText)
     for (const auto& [name, content] : files)
         MakeFile(root, name, content);
 
-    BothWaysAhead([&] {
+    BothWaysAhead(GetParam(), [&](const SearchOptions& options) {
         ScratchDatabase database;
-        const SearchOutcome outcome = RunSearch(wxArrayString(1, &rootText), GetParam(), &database);
+        const SearchOutcome outcome = RunSearch(wxArrayString(1, &rootText), options, &database);
         EXPECT_EQ(0u, outcome.end.unseen) << outcome.end.firstUnseen;
         EXPECT_EQ(Counts(kPairs + 3, 2 * kPairs + 7), outcome.end.counts);
         DuplicateStore store(&database.Get());
@@ -362,9 +360,9 @@ TEST_P(WorkerTest, NamesWithNoTextAreCountedAmongWhatCouldNotBeRead)
     MakeFile(root, "five\xf8\x88\x80\x80\x80/inside", "same");
     MakeFile(root, "five\xf8\x88\x80\x80\x80/deeper/more", "same");
 
-    BothWaysAhead([&] {
+    BothWaysAhead(GetParam(), [&](const SearchOptions& options) {
         CollectingLog log;
-        const SearchOutcome outcome = Search(rootText);
+        const SearchOutcome outcome = RunSearch(wxArrayString(1, &rootText), options);
         ASSERT_EQ(2u, outcome.rows.size());
         EXPECT_EQ(Counts(1, 2), outcome.end.counts);
         EXPECT_EQ(2u, outcome.end.unseen) << "the file, and the folder once";

@@ -3,8 +3,6 @@
 // writes them, with the system's separator.
 #include "WorkerCases.h"
 
-#include "search/FolderLister.h"
-
 #include <wx/log.h>
 
 #include <algorithm>
@@ -18,17 +16,6 @@ void WorkerTest::SetUpTestSuite()
 void WorkerTreeTest::SetUpTestSuite()
 {
     wxLog::SetActiveTarget(new wxLogBuffer);
-}
-
-void WorkerTreeTest::SetUp()
-{
-    if (std::get<2>(GetParam()) == Ahead::ListedAgain)
-        FolderLister::SetAheadBytes(0);
-}
-
-void WorkerTreeTest::TearDown()
-{
-    FolderLister::SetAheadBytes(FolderLister::kAheadBytes);
 }
 
 std::string TreeCaseName(const ::testing::TestParamInfo<WorkerTreeTest::ParamType>& info)
@@ -72,7 +59,11 @@ TEST_P(WorkerTreeTest, Search)
     wxArrayString roots;
     for (const char* root : tree.roots)
         roots.Add(Native(m_dir, root));
-    const SearchOutcome outcome = RunSearch(roots, std::get<1>(GetParam()));
+    SearchOptions options;
+    options.digestMode = std::get<1>(GetParam());
+    if (std::get<2>(GetParam()) == Ahead::ListedAgain)
+        options.listAheadBytes = 0;
+    const SearchOutcome outcome = RunSearch(roots, options);
     held.clear();
 
     // Path (UTF-8) and group of each row.
