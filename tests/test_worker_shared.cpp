@@ -222,6 +222,30 @@ TEST_P(WorkerTest, StopInsideAFolderFinishesItsFilesAndGoesNoDeeper)
     EXPECT_EQ(SearchEnd::Outcome::Stopped, outcome.end.outcome);
     ASSERT_TRUE(outcome.end.counts);
     EXPECT_EQ(Counts(10, 40), outcome.end.counts);
+    EXPECT_EQ(10u, outcome.end.groupSizes.size()) << "a stopped search still tells the sizes of what it found";
+}
+
+// The window shows what the copies take from the end of the search alone:
+// the size of each group's files comes with the counts.
+TEST_P(WorkerTest, TheEndOfASearchCarriesTheSizeOfEachGroup)
+{
+    const wxString root = m_dir.Dir("root");
+    m_dir.File("root/five1", "12345");
+    m_dir.File("root/five2", "12345");
+    m_dir.File("root/three1", "abc");
+    m_dir.File("root/sub/three2", "abc");
+    m_dir.File("root/sub/alone", "1234567");
+    m_dir.File("root/sub/empty1", "");
+    m_dir.File("root/sub/deeper/empty2", "");
+    const SearchOutcome outcome = Search(root);
+    ASSERT_TRUE(outcome.end.counts);
+    EXPECT_EQ(Counts(3, 6), outcome.end.counts);
+    // The walk names the groups in the order their second files come: the
+    // root's files before the subfolder's.
+    auto sizes = outcome.end.groupSizes;
+    std::sort(sizes.begin(), sizes.end());
+    const std::vector<std::pair<int, std::uint64_t>> expected{{1, 5}, {2, 3}, {3, 0}};
+    EXPECT_EQ(expected, sizes);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothDigestModes, WorkerTest, ::testing::Values(Mode::OnDemand, Mode::Plain),
