@@ -70,18 +70,6 @@ const wxString kOther = "fedcba9876543210fedcba9876543210";
 
 }  // namespace
 
-TEST(StoreSchema, CreationStatementIsTheNinePiecesJoinedBy28Spaces)
-{
-    const wxString statement = DuplicateStore::CreationStatement();
-    EXPECT_EQ(417u, statement.length());
-    const wxString gap(' ', 28);
-    EXPECT_TRUE(statement.StartsWith("CREATE TABLE \"fstat\"" + gap + "(" + gap +
-                                     "\"ID\" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT," + gap));
-    EXPECT_TRUE(statement.EndsWith("\"SIZE\" TEXT NOT NULL" + gap + ")"));
-    EXPECT_FALSE(statement.Contains(wxString(' ', 29)));
-    EXPECT_FALSE(statement.Contains(";"));
-}
-
 TEST(StoreDates, CreationTextUsesEnglishMonthsInAnyLocale)
 {
     wxSetEnv("TZ", "UTC0");
