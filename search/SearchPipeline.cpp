@@ -1,13 +1,11 @@
 #include "search/SearchPipeline.h"
 
 #include "platform/OpenFileLimit.h"
-#include "platform/Paths.h"
 #include "platform/Threads.h"
 
 #include <wx/intl.h>
 #include <wx/log.h>
 
-#include <algorithm>
 #include <exception>
 #include <system_error>
 #include <thread>
@@ -44,12 +42,12 @@ SearchPipeline::SearchPipeline(Bridge* bridge, const wxArrayString& roots, wxSQL
       m_recorder(bridge, *m_store, m_queue, m_gate, m_counters, m_keepGoing, m_abandoned, m_halt),
       m_options(options)
 {
-    // Rows of the last search left in the table would be counted as this
-    // one's: the search then does not begin at all.
     // Each folder held open costs a descriptor, and reading costs a few
     // more; the rest of the program keeps its own.
     const std::size_t openFiles = platform::RaiseOpenFileLimit();
     m_queue.LimitOpenFolders(static_cast<int>(openFiles > 160 ? (openFiles - 128) / 2 : 16));
+    // Rows of the last search left in the table would be counted as this
+    // one's: the search then does not begin at all.
     m_cleared = m_store->ClearFiles(options.digestMode == DigestMode::Plain);
     if (!m_cleared)
         m_clearFailure = m_store->LastError();
