@@ -11,7 +11,6 @@
 #include "platform/Paths.h"
 #include "platform/PeakMemory.h"
 #include "search/Bridge.h"
-#include "search/FolderLister.h"
 #include "search/TimeLeft.h"
 #include "search/WorkerSamefold.h"
 #include "store/DuplicateStore.h"
@@ -61,18 +60,18 @@ int main(int argc, char** argv)
     wxLog::SetLogLevel(wxLOG_Error);
 
     wxString dbPath = wxFileName::CreateTempFileName("samefold-bench");
-    auto mode = WorkerSamefold::DigestMode::OnDemand;
+    SearchOptions options;
     bool progress = false;
     wxArrayString roots;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--db") == 0 && i + 1 < argc)
             dbPath = argv[++i];
         else if (std::strcmp(argv[i], "--plain") == 0)
-            mode = WorkerSamefold::DigestMode::Plain;
+            options.digestMode = DigestMode::Plain;
         else if (std::strcmp(argv[i], "--progress") == 0)
             progress = true;
         else if (std::strcmp(argv[i], "--list-in-walk") == 0)
-            FolderLister::SetOwnThread(false);
+            options.listerThread = false;
         else {
             wxString root(argv[i]);
             while (root.EndsWith("/"))
@@ -115,7 +114,7 @@ int main(int argc, char** argv)
             storeSeconds = bridge.worker->StoreSeconds();
             done->set_value();
         },
-        [ended] { ended->set_value(); }, mode);
+        [ended] { ended->set_value(); }, options);
     bridge.worker = worker;
     if (worker->Create() != wxTHREAD_NO_ERROR || worker->Run() != wxTHREAD_NO_ERROR) {
         std::fprintf(stderr, "cannot start the search thread\n");

@@ -151,18 +151,10 @@ void WindowsSamefold::ShowScanning(wxString fullPath)
 
 void WindowsSamefold::SearchFinished()
 {
-    wxString error;
-    auto sizes = m_search->GroupFileSizes(error);
-    m_queue->PostLast(
-        [this, sizes = std::move(sizes), error = std::move(error)] { ApplySearchFinished(sizes, error); });
-}
-
-void WindowsSamefold::ApplySearchFinished(const std::vector<std::pair<int, std::uint64_t>>& sizes,
-                                          const wxString& sizesError)
-{
-    m_search->Finished();
-    SetSearchState(SEARCH_IDLE);
-    ShowFoundFigures(sizes, sizesError);
+    m_queue->PostLast([this] {
+        m_search->Finished();
+        SetSearchState(SEARCH_IDLE);
+    });
 }
 
 void WindowsSamefold::ShowSearchEnd(const SearchEnd& end)
@@ -173,7 +165,7 @@ void WindowsSamefold::ShowSearchEnd(const SearchEnd& end)
         return;
     m_unseen = end.unseen;
     m_firstUnseen = end.firstUnseen;
-    ShowCopiesFigures();
+    ShowFoundFigures(end.groupSizes);
     if (end.outcome == SearchEnd::Outcome::EndedEarly) {
         ShowBox(EarlyEndText(end), "Samefold", wxOK | wxICON_ERROR);
         return;

@@ -3,7 +3,6 @@
 #include "mainwindow/WindowQueue.h"
 #include "search/SearchLink.h"
 #include "search/WorkerSamefold.h"
-#include "store/DuplicateStore.h"
 
 #include <chrono>
 
@@ -35,7 +34,6 @@ SearchSession::StartAnswer SearchSession::Start()
 bool SearchSession::Begin(const wxArrayString& roots, wxSQLite3Database* database)
 {
     m_link.reset();
-    m_database = database;
     // Both notices run on the worker thread under the link's lock, so the
     // session is still there.
     auto link = std::make_shared<SearchLink>(
@@ -135,17 +133,4 @@ void SearchSession::Close()
 wxString SearchSession::OtherMember(const wxString& path, int group) const
 {
     return m_reporting->FindOtherMember(path, group);
-}
-
-std::vector<std::pair<int, std::uint64_t>> SearchSession::GroupFileSizes(wxString& error) const
-{
-    try {
-        // Statements of its own, made and ended on this thread: the window's
-        // store belongs to the GUI thread.
-        DuplicateStore store(m_database);
-        return store.GroupFileSizes();
-    } catch (const wxSQLite3Exception& e) {
-        error = e.GetMessage();
-        return {};
-    }
 }

@@ -11,12 +11,9 @@
 
 #include <wx/arrstr.h>
 
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <utility>
-#include <vector>
 
 class Bridge;
 class SearchLink;
@@ -69,11 +66,6 @@ public:
     // Worker thread, from inside the window's AddNewGroup: the path of the
     // other member of the new group, from the store.
     wxString OtherMember(const wxString& path, int group) const;
-    // Worker thread, from inside the window's SearchFinished: the size of
-    // the files of each group, by group number, from the store. Asked there
-    // because over a large search the query takes longer than the window may
-    // stand still. Empty, with `error` set, when the store could not tell.
-    std::vector<std::pair<int, std::uint64_t>> GroupFileSizes(wxString& error) const;
 
 private:
     void ThreadEnded(unsigned search);
@@ -88,8 +80,6 @@ private:
     // The worker the answers are asked of: set before its thread starts and
     // left alone until that thread has ended.
     WorkerSamefold* m_reporting = nullptr;
-    // The connection of the last search, for the worker thread's queries.
-    wxSQLite3Database* m_database = nullptr;
     // The link of the last search until its thread has ended; the worker
     // holds it too (see SearchLink).
     std::shared_ptr<SearchLink> m_link;

@@ -436,11 +436,8 @@ void WindowsSamefold::SetSearchStatus(const wxString& text)
     m_statusBar->SetStatusText(text, 1);
 }
 
-void WindowsSamefold::ShowFoundFigures(const std::vector<std::pair<int, std::uint64_t>>& sizes,
-                                       const wxString& sizesError)
+void WindowsSamefold::ShowFoundFigures(const std::vector<std::pair<int, std::uint64_t>>& sizes)
 {
-    if (!sizesError.empty())
-        wxLogError(_("Cannot read the sizes of the groups: %s"), sizesError);
     for (const auto& [group, size] : sizes)
         m_resultTree->SetFileSize(group, size);
     ShowCopiesFigures();

@@ -93,16 +93,13 @@ private:
     void OnAbout(wxCommandEvent& event);
     void BeginSearch();
     void CloseWindow();
-    // `sizes` are the groups' file sizes, asked of the store on the worker
-    // thread; `sizesError` says why there are none.
-    void ApplySearchFinished(const std::vector<std::pair<int, std::uint64_t>>& sizes, const wxString& sizesError);
     // The second field of the status bar: the search's own while a search
     // runs, what the results would free once it has ended. The first field
     // is the scanned path's.
     void SetSearchStatus(const wxString& text);
     // At the end of a search, however it ended: the sizes of the groups
     // found, then the figure.
-    void ShowFoundFigures(const std::vector<std::pair<int, std::uint64_t>>& sizes, const wxString& sizesError);
+    void ShowFoundFigures(const std::vector<std::pair<int, std::uint64_t>>& sizes);
     // What keeping one file of each group shown would free; only while no
     // search runs, whose field it is then.
     void ShowCopiesFigures();

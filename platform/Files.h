@@ -73,16 +73,4 @@ private:
     bool m_atStart = true;
 };
 
-// Looks at many files of one listed folder, as ExamineIn does one; a batch
-// leaves room for a system that can look at many in one call. One thread at
-// a time.
-class FileExaminer {
-public:
-    static constexpr std::size_t kBatch = 64;
-
-    // At most kBatch names; `ok[i]` as ExamineIn would answer for `names[i]`.
-    void Examine(const Folder& folder, const std::string* const* names, std::size_t count, FileFacts* facts,
-                 bool* ok);
-};
-
 }  // namespace platform

@@ -15,8 +15,4 @@ void RunAtThreadEnd(std::function<void()> function);
 // the user. It changes nothing when the machine has nothing else to do.
 void YieldToTheWindow();
 
-// Lowers the priority of the calling thread as far as it goes, for work that
-// should use only time no other thread of the machine wants.
-void RunWhenIdle();
-
 }  // namespace platform

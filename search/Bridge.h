@@ -21,7 +21,8 @@ public:
     // The file at `fullPath` is about to be fingerprinted.
     virtual void ShowScanning(wxString fullPath) = 0;
     // Exactly once per search, before its report; the window must not use
-    // the worker after this.
+    // the worker after this. Only the state changes here: what the search
+    // found, the groups' sizes included, comes with the report (SearchEnd).
     virtual void SearchFinished() = 0;
     virtual ~Bridge() {}
 };

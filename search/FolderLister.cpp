@@ -8,9 +8,6 @@
 
 namespace {
 
-std::atomic<std::size_t> g_aheadBytes{FolderLister::kAheadBytes};
-std::atomic<bool> g_ownThread{true};
-
 // What a queued folder costs in memory, roughly.
 std::size_t SizeOf(const ListedFolder& folder)
 {
@@ -20,30 +17,15 @@ std::size_t SizeOf(const ListedFolder& folder)
 
 }  // namespace
 
-void FolderLister::SetAheadBytes(std::size_t bytes)
-{
-    g_aheadBytes = bytes;
-}
-
-void FolderLister::SetOwnThread(bool own)
-{
-    g_ownThread = own;
-}
-
-bool FolderLister::OwnThread()
-{
-    return g_ownThread;
-}
-
 FolderLister::FolderLister(const wxArrayString& roots, const std::atomic<bool>& keepGoing,
                            const std::atomic<bool>& halt, PauseGate& gate, SearchCounters& counters,
-                           std::size_t handles)
+                           std::size_t handles, std::size_t aheadBytes)
     : m_roots(roots),
       m_keepGoing(keepGoing),
       m_halt(halt),
       m_gate(gate),
       m_counters(counters),
-      m_aheadBytes(g_aheadBytes),
+      m_aheadBytes(aheadBytes),
       m_spareHandles(handles)
 {
 }

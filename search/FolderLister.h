@@ -48,24 +48,11 @@ struct ListedFolder {
 
 class FolderLister {
 public:
-    // How many bytes of names may wait for the walk. Beyond it the folders
-    // ahead are only counted (the walk lists them again), beyond twice it
-    // the lister waits.
-    static constexpr std::size_t kAheadBytes = 32u << 20;
-
     // `handles`: how many folders on the current path may stay open for
-    // opening their subfolders relative to them. None of the references is
-    // owned.
+    // opening their subfolders relative to them; `aheadBytes`: see
+    // SearchOptions::listAheadBytes. None of the references is owned.
     FolderLister(const wxArrayString& roots, const std::atomic<bool>& keepGoing, const std::atomic<bool>& halt,
-                 PauseGate& gate, SearchCounters& counters, std::size_t handles);
-
-    // For tests and benchmarks: the bytes of names the listers made from now
-    // on may keep ahead (0: every folder is listed again by the walk).
-    static void SetAheadBytes(std::size_t bytes);
-    // For benchmarks: whether searches from now on list ahead on a thread
-    // of their own (the default) or in the walker, folder by folder.
-    static void SetOwnThread(bool own);
-    static bool OwnThread();
+                 PauseGate& gate, SearchCounters& counters, std::size_t handles, std::size_t aheadBytes);
 
     // Lister thread. Without it, the walker lists each folder itself when it
     // needs the next one.

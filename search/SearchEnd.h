@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
+#include <vector>
 
 struct SearchCounts {
     // Groups of identical files, and the files in them, as the store holds
@@ -52,6 +54,10 @@ struct SearchEnd {
     // the search was abandoned.
     std::optional<SearchCounts> counts;
     wxString countFailure;
+    // The size in bytes of the files of each group, by group number, counted
+    // with `counts` (empty without them). The files of a group have equal
+    // content, so one size stands for all.
+    std::vector<std::pair<int, std::uint64_t>> groupSizes;
     // Files and folders the search could not look at (so copies among them
     // may be missing), and the first of them in a sentence for the user.
     std::uint64_t unseen = 0;

@@ -1,9 +1,8 @@
 #include "search/Walker.h"
 
 #include "platform/OpenFileLimit.h"
+#include "platform/Files.h"
 #include "platform/Paths.h"
-
-#include <algorithm>
 
 #include <wx/intl.h>
 #include <wx/log.h>
@@ -231,26 +230,18 @@ bool Walker::ListAndHandleFiles(const std::vector<Level>& above, Level& level, L
     }
     if (!listing.files.empty())
         listing.folder = m_out.Counted(std::move(listing.folder));
-    // Files are looked at a batch at a time, and handed on one by one.
-    constexpr std::size_t kBatch = platform::FileExaminer::kBatch;
-    const std::string* names[kBatch];
-    platform::FileFacts facts[kBatch];
-    bool examined[kBatch];
-    for (std::size_t start = 0; start < listing.files.size(); start += kBatch) {
-        const std::size_t count = std::min(kBatch, listing.files.size() - start);
+    // One system call per file. Measured on Linux against a batch through
+    // io_uring (one submission for 64 statx calls): the kernel hands every
+    // statx of a ring to a worker thread of its own, and the hand-overs cost
+    // more than the calls they saved, a tenth of the search's time and CPU
+    // on trees of small files.
+    platform::FileFacts facts;
+    for (platform::DirEntry& entry : listing.files) {
         m_gate.Pass();
         if (Halted())
             return false;
-        for (std::size_t i = 0; i < count; ++i)
-            names[i] = &listing.files[start + i].bytes;
-        m_examiner.Examine(*listing.folder, names, count, facts, examined);
-        for (std::size_t i = 0; i < count; ++i) {
-            m_gate.Pass();
-            if (Halted())
-                return false;
-            HandleFile(directoryText(), listing, folderKnown, listing.files[start + i],
-                       examined[i] ? &facts[i] : nullptr);
-        }
+        const bool examined = platform::ExamineIn(*listing.folder, entry.bytes, facts);
+        HandleFile(directoryText(), listing, folderKnown, entry, examined ? &facts : nullptr);
     }
     return true;
 }

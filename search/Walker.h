@@ -4,7 +4,6 @@
 #pragma once
 
 #include "platform/FileFacts.h"
-#include "platform/Files.h"
 #include "platform/Listing.h"
 #include "search/FolderLister.h"
 #include "search/PauseGate.h"
@@ -72,7 +71,6 @@ private:
     FolderLister& m_folders;
     UnseenFiles& m_unseen;
     WalkQueue& m_out;
-    platform::FileExaminer m_examiner;
     // How many more levels may hold a handle.
     std::size_t m_spareHandles;
     std::uint64_t m_nextSequence = 0;

@@ -4,9 +4,9 @@
 #include "search/SearchPipeline.h"
 
 WorkerSamefold::WorkerSamefold(Bridge* bridge, const wxArrayString& roots, wxSQLite3Database* database,
-                               ReportFunction report, EndFunction ended, DigestMode mode)
+                               ReportFunction report, EndFunction ended, const SearchOptions& options)
     : wxThread(wxTHREAD_DETACHED),
-      m_pipeline(new SearchPipeline(bridge, roots, database, mode)),
+      m_pipeline(new SearchPipeline(bridge, roots, database, options)),
       m_report(std::move(report)),
       m_ended(std::move(ended))
 {

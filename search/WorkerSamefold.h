@@ -1,22 +1,22 @@
 // One search, as the window and the tests see it: a detached thread that
 // records, in walk order, the files of the chosen roots, numbers the groups
-// of copies in the store and reports through a Bridge. Its inside is
-// SearchPipeline.
+// of copies in the store and reports through a Bridge. SearchPipeline puts
+// its parts together and leads its life.
 //
-// The threads. Four share one search, and all of them wait at one PauseGate
-// between pieces of work:
+// The threads. Five share one search, one class each, and all of them wait
+// at one PauseGate between pieces of work:
+//   - the lister (FolderLister) lists the folders ahead of the walk, so that
+//     the window knows early how many files there are and the walker only
+//     looks at files; when it cannot have a thread, the walker lists each
+//     folder itself as it comes to it;
 //   - the walker (Walker) takes the roots' folders depth-first, every file of
 //     a folder before its subfolders, and looks at each file without opening
 //     it;
 //   - the classifier (ContentClassifier) decides, in walk order, which
 //     earlier file holds the same bytes;
 //   - the hasher (ClassHasher) computes one MD5 per class of identical files;
-//   - the recorder (SearchPipeline) runs on the worker thread itself: it
-//     writes the store and makes every Bridge call.
-// A fifth, the lister (FolderLister), lists the folders ahead of the walk,
-// so that the window knows early how many files there are and the walker
-// only looks at files; when it cannot have the thread, the walker lists
-// each folder itself as it comes to it.
+//   - the recorder (Recorder) runs on the worker thread itself: it writes the
+//     store and makes every Bridge call.
 //
 // A file's journey. The walker puts it into the WalkQueue as a FoundFile
 // (name, folder, size, identity, creation time). The classifier reads it only
@@ -30,9 +30,9 @@
 #pragma once
 
 #include "platform/FileFacts.h"
-#include "search/DigestMode.h"
 #include "search/SearchCounters.h"
 #include "search/SearchEnd.h"
+#include "search/SearchOptions.h"
 
 #include <wx/arrstr.h>
 #include <wx/string.h>
@@ -56,13 +56,12 @@ public:
     // that the thread is ending. A worker whose thread never ran calls it
     // from its destructor.
     using EndFunction = std::function<void()>;
-    using DigestMode = ::DigestMode;
 
     // GUI thread. Empties the store; the caller then runs Create and Run.
     // Neither `bridge` nor `database` is owned; both must outlive the thread.
     WorkerSamefold(Bridge* bridge, const wxArrayString& roots, wxSQLite3Database* database,
                    ReportFunction report = ReportFunction(), EndFunction ended = EndFunction(),
-                   DigestMode mode = DigestMode::OnDemand);
+                   const SearchOptions& options = SearchOptions());
     ~WorkerSamefold() override;
 
     // GUI thread. Within a fraction of a second no thread of the search
@@ -97,7 +96,6 @@ protected:
     void OnExit() override;
 
 private:
-    // Every part of the search, and the recorder that drives them.
     std::unique_ptr<SearchPipeline> m_pipeline;
     ReportFunction m_report;
     EndFunction m_ended;

@@ -1,7 +1,5 @@
 #include "store/DuplicateStore.h"
 
-#include "platform/Paths.h"
-
 #include <wx/filefn.h>
 
 #include <sqlite3.h>
@@ -129,25 +127,6 @@ int DuplicateStore::FindGroup(const wxString& hash)
     }
 }
 
-bool DuplicateStore::InsertPath(const wxString& hash, const wxString& path, int group, const wxString& created,
-                                const wxString& size)
-{
-    try {
-        wxSQLite3Statement& insert = InsertStatement(1);
-        StatementUse use(insert);
-        insert.Bind(1, hash);
-        insert.Bind(2, path);
-        insert.Bind(3, group);
-        insert.Bind(4, created);
-        insert.Bind(5, size);
-        insert.ExecuteUpdate();
-        return true;
-    } catch (const wxSQLite3Exception& e) {
-        m_lastError = e.GetMessage();
-        return false;
-    }
-}
-
 bool DuplicateStore::InsertRows(const RowText* rows, std::size_t count, wxLongLong& firstId)
 {
     if (count == 0 || count > kMaxRowsAtOnce)
@@ -175,18 +154,6 @@ bool DuplicateStore::InsertRows(const RowText* rows, std::size_t count, wxLongLo
         m_lastError = e.GetMessage();
         return false;
     }
-}
-
-bool DuplicateStore::InsertFile(const wxString& hash, const wxString& directory, const wxString& name,
-                                const wxString& created, const wxString& size)
-{
-    return InsertPath(hash, platform::JoinPath(directory, name), 0, created, size);
-}
-
-bool DuplicateStore::InsertFileInGroup(const wxString& hash, const wxString& directory, const wxString& name, int group,
-                                       const wxString& created, const wxString& size)
-{
-    return InsertPath(hash, platform::JoinPath(directory, name), group, created, size);
 }
 
 int DuplicateStore::MaxGroup()
@@ -293,21 +260,6 @@ wxLongLong DuplicateStore::LastInsertId()
     return m_database->GetLastRowId();
 }
 
-bool DuplicateStore::SetHash(wxLongLong id, const wxString& hash)
-{
-    try {
-        wxSQLite3Statement& update = Prepared(m_setHash, "UPDATE fstat SET HASH = ? WHERE ID = ?");
-        StatementUse use(update);
-        update.Bind(1, hash);
-        update.Bind(2, id);
-        update.ExecuteUpdate();
-        return true;
-    } catch (const wxSQLite3Exception& e) {
-        m_lastError = e.GetMessage();
-        return false;
-    }
-}
-
 bool DuplicateStore::SetGroupOfRow(wxLongLong id, int group, const wxString& hash)
 {
     try {
@@ -323,7 +275,6 @@ bool DuplicateStore::SetGroupOfRow(wxLongLong id, int group, const wxString& has
         return false;
     }
 }
-
 
 bool DuplicateStore::BeginBatch()
 {

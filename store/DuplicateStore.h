@@ -39,16 +39,9 @@ public:
     // The group of the first row with this digest: 0 or n >= 1; -1 without
     // a row; -2 when the query failed.
     int FindGroup(const wxString& hash);
-    bool InsertFile(const wxString& hash, const wxString& directory, const wxString& name, const wxString& created,
-                    const wxString& size);
-    bool InsertFileInGroup(const wxString& hash, const wxString& directory, const wxString& name, int group,
-                           const wxString& created, const wxString& size);
-    // The same insert for a path already joined.
-    bool InsertPath(const wxString& hash, const wxString& path, int group, const wxString& created,
-                    const wxString& size);
     // One row as the search inserts it: texts already in UTF-8 (what SQLite
     // stores), so that the thread recording a file converts nothing. The
-    // size is stored as its decimal text, as InsertPath stores it.
+    // size is stored as its decimal text.
     struct RowText {
         const char* hash;
         const char* path;
@@ -81,11 +74,6 @@ public:
     // The same for one group; false when it has no rows.
     bool GroupFileSize(int group, std::uint64_t& size);
 
-    // Row of the last successful insert on this connection.
-    wxLongLong LastInsertId();
-    // The search records a file before its digest is known and fills it in
-    // once another file could share the content.
-    bool SetHash(wxLongLong id, const wxString& hash);
     // Gives the row `id` its group and digest: the first file of a content
     // once a copy of it has been found. False when the update failed.
     bool SetGroupOfRow(wxLongLong id, int group, const wxString& hash);
@@ -113,6 +101,8 @@ private:
     // The insert of `rows` rows (1 to kMaxRowsAtOnce), prepared on first use.
     wxSQLite3Statement& InsertStatement(std::size_t rows);
     int MaxGroup();
+    // Row of the last successful insert on this connection.
+    wxLongLong LastInsertId();
 
     wxSQLite3Database* m_database;
     bool m_inBatch = false;
@@ -128,6 +118,5 @@ private:
     wxSQLite3Statement m_details;
     wxSQLite3Statement m_groupSizes;
     wxSQLite3Statement m_groupSize;
-    wxSQLite3Statement m_setHash;
     wxSQLite3Statement m_setGroupOfRow;
 };

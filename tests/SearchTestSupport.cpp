@@ -178,7 +178,15 @@ std::vector<StoreRow> ScratchDatabase::Rows()
     return rows;
 }
 
-SearchOutcome RunSearch(const wxArrayString& roots, WorkerSamefold::DigestMode mode, ScratchDatabase* database,
+SearchOutcome RunSearch(const wxArrayString& roots, DigestMode mode, ScratchDatabase* database,
+                        RecordingBridge* bridge, const std::function<void(WorkerSamefold& worker)>& whileRunning)
+{
+    SearchOptions options;
+    options.digestMode = mode;
+    return RunSearch(roots, options, database, bridge, whileRunning);
+}
+
+SearchOutcome RunSearch(const wxArrayString& roots, const SearchOptions& options, ScratchDatabase* database,
                         RecordingBridge* bridge, const std::function<void(WorkerSamefold& worker)>& whileRunning)
 {
     std::unique_ptr<ScratchDatabase> own;
@@ -204,7 +212,7 @@ SearchOutcome RunSearch(const wxArrayString& roots, WorkerSamefold::DigestMode m
             outcome.md5Bytes = bridge->worker->Md5Bytes();
             done->set_value();
         },
-        [ended] { ended->set_value(); }, mode);
+        [ended] { ended->set_value(); }, options);
     bridge->worker = worker;
     if (worker->Create() != wxTHREAD_NO_ERROR || worker->Run() != wxTHREAD_NO_ERROR)
         return outcome;

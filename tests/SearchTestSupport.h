@@ -133,7 +133,10 @@ private:
 // Runs one search over `roots` on its own detached thread and waits for its
 // report. `whileRunning` is called on the test thread once the worker runs;
 // `bridge` replaces the plain recording one.
-SearchOutcome RunSearch(const wxArrayString& roots,
-                        WorkerSamefold::DigestMode mode = WorkerSamefold::DigestMode::OnDemand,
+SearchOutcome RunSearch(const wxArrayString& roots, const SearchOptions& options, ScratchDatabase* database = nullptr,
+                        RecordingBridge* bridge = nullptr,
+                        const std::function<void(WorkerSamefold& worker)>& whileRunning = {});
+// The same with the other options at their defaults.
+SearchOutcome RunSearch(const wxArrayString& roots, DigestMode mode = DigestMode::OnDemand,
                         ScratchDatabase* database = nullptr, RecordingBridge* bridge = nullptr,
                         const std::function<void(WorkerSamefold& worker)>& whileRunning = {});

@@ -15,7 +15,7 @@
 #include <tuple>
 #include <vector>
 
-using Mode = WorkerSamefold::DigestMode;
+using Mode = DigestMode;
 
 inline void PrintTo(Mode mode, std::ostream* out)
 {
@@ -111,8 +111,6 @@ enum class Ahead { Kept, ListedAgain };
 class WorkerTreeTest : public ::testing::TestWithParam<std::tuple<TreeCase, Mode, Ahead>> {
 protected:
     static void SetUpTestSuite();
-    void SetUp() override;
-    void TearDown() override;
 
     wxInitializer m_init;
     TempDir m_dir;

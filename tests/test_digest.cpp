@@ -86,7 +86,7 @@ TEST(Digest, KnownVectorsThroughTheSearch)
     const std::string piecesDigest = Md5Of(pieces, 4096).ToStdString();
 
     const wxString root = dir.Path() + "/root";
-    for (auto mode : {WorkerSamefold::DigestMode::OnDemand, WorkerSamefold::DigestMode::Plain}) {
+    for (auto mode : {DigestMode::OnDemand, DigestMode::Plain}) {
         const SearchOutcome outcome = RunSearch(wxArrayString(1, &root), mode);
         ASSERT_EQ(2 * (std::size(vectors) + 1), outcome.rows.size());
         for (const StoreRow& row : outcome.rows) {

@@ -97,7 +97,7 @@ protected:
 TEST_F(OddNamesTest, TheSearchListsEachUnderItsOwnNameAndGroupsItWithItsTrueCopy)
 {
     RecordingBridge bridge;
-    const SearchOutcome outcome = RunSearch(wxArrayString(1, &m_root), WorkerSamefold::DigestMode::OnDemand, nullptr,
+    const SearchOutcome outcome = RunSearch(wxArrayString(1, &m_root), DigestMode::OnDemand, nullptr,
                                             &bridge);
     // Paths in UTF-8, which the test framework prints as text.
     const auto text = [](const wxString& path) { return std::string(path.utf8_str().data()); };
@@ -153,7 +153,7 @@ RecordedFile AsReported(const RecordingBridge& bridge, const wxString& path)
 TEST_F(OddNamesTest, RemovingOneLeavesEveryOtherFile)
 {
     RecordingBridge bridge;
-    RunSearch(wxArrayString(1, &m_root), WorkerSamefold::DigestMode::OnDemand, nullptr, &bridge);
+    RunSearch(wxArrayString(1, &m_root), DigestMode::OnDemand, nullptr, &bridge);
     std::set<wxString> removed;
     bool copyRoad = false;
     for (const NamedFile& file : kFiles) {
@@ -176,7 +176,7 @@ TEST_F(OddNamesTest, RemovingOneLeavesEveryOtherFile)
     // goes by the other road.
     ASSERT_TRUE(WriteExactly(PathOf("notes."), "dotted notes...."));
     RecordingBridge again;
-    RunSearch(wxArrayString(1, &m_root), WorkerSamefold::DigestMode::OnDemand, nullptr, &again);
+    RunSearch(wxArrayString(1, &m_root), DigestMode::OnDemand, nullptr, &again);
     const RecordedFile dotted = AsReported(again, PathOf("notes."));
     ASSERT_TRUE(dotted.identity.known);
     EXPECT_EQ(Removal::Removed, CopyCheck(AsReported(again, PathOf(CopyName("notes.")))).RemoveCopy(dotted).outcome);

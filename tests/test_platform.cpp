@@ -7,7 +7,6 @@
 #include "platform/Locations.h"
 #include "platform/Paths.h"
 #include "platform/Threads.h"
-#include "platform/TimeText.h"
 #include "platform/Volumes.h"
 #include "platform/linux/DesktopExec.h"
 
@@ -266,14 +265,6 @@ TEST(Paths, TheToolkitReachesAFileByTheSearchsTextOfItsName)
     EXPECT_TRUE(wxFileExists(text));
     EXPECT_EQ(file, std::string(text.fn_str()));
     std::filesystem::remove_all(folder);
-}
-
-TEST(Files, CreationTextUsesEnglishMonthsInAnyLocale)
-{
-    setenv("TZ", "UTC", 1);
-    tzset();
-    EXPECT_EQ("2010-Jan-30 14:05:09", platform::FormatCreated(1264860309));
-    EXPECT_EQ("1999-Dec-31 23:59:59", platform::FormatCreated(946684799));
 }
 
 TEST(Files, TheRootFolderIsListedFromTheEmptyPath)
@@ -611,45 +602,42 @@ TEST(Files, HeadsReadTogetherMatchHeadsReadOneByOne)
     }
 }
 
-TEST(Files, FilesExaminedTogetherMatchFilesExaminedOneByOne)
+TEST(Files, ExamineInTakesRegularFilesOnlyAndFollowsNoLink)
 {
     wxInitializer init;
     const MixedFolder folder({{"small", "hello"}, {"other", "a longer content"}});
     ASSERT_TRUE(folder.Ready());
     ASSERT_EQ(0, link((folder.Path() + "/small").c_str(), (folder.Path() + "/second-name").c_str()));
 
-    const std::vector<std::string> cases = {"small", "other", "second-name", "folder", "fifo", "link", "gone"};
-    const std::size_t count = platform::FileExaminer::kBatch;
-    std::vector<std::string> names(count);
-    std::vector<const std::string*> pointers(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        names[i] = cases[i % cases.size()];
-        pointers[i] = &names[i];
+    struct Case {
+        const char* name;
+        bool examined;
+        std::uint64_t size;
+        std::uint32_t links;
+    };
+    const Case cases[] = {
+        {"small", true, 5, 2},  // a file with a second name says so
+        {"other", true, 16, 1},
+        {"second-name", true, 5, 2},
+        {"folder", false, 0, 0},
+        {"fifo", false, 0, 0},
+        {"link", false, 0, 0},  // not followed
+        {"gone", false, 0, 0},
+    };
+    // One facts value for every file, as the walker keeps it: nothing of
+    // one file carries over to the next.
+    platform::FileFacts facts;
+    for (const Case& c : cases) {
+        ASSERT_EQ(c.examined, platform::ExamineIn(folder.Listed(), c.name, facts)) << c.name;
+        if (!c.examined)
+            continue;
+        EXPECT_EQ(c.size, facts.size) << c.name;
+        EXPECT_EQ(c.links, facts.links) << c.name;
     }
-    platform::FileExaminer examiner;
-    for (int round = 0; round < 2; ++round) {
-        std::vector<platform::FileFacts> facts(count);
-        std::unique_ptr<bool[]> ok(new bool[count]);
-        examiner.Examine(folder.Listed(), pointers.data(), count, facts.data(), ok.get());
-        for (std::size_t i = 0; i < count; ++i) {
-            platform::FileFacts alone;
-            const bool expected = platform::ExamineIn(folder.Listed(), names[i], alone);
-            ASSERT_EQ(expected, ok[i]) << names[i];
-            if (!expected)
-                continue;
-            EXPECT_EQ(alone.size, facts[i].size) << names[i];
-            EXPECT_TRUE(alone.id == facts[i].id) << names[i];
-            EXPECT_EQ(alone.links, facts[i].links) << names[i];
-            EXPECT_EQ(alone.created, facts[i].created) << names[i];
-        }
-        EXPECT_TRUE(ok[0]);
-        EXPECT_EQ(5u, facts[0].size);
-        EXPECT_EQ(2u, facts[0].links) << "a file with a second name says so";
-        EXPECT_FALSE(ok[3]) << "a folder";
-        EXPECT_FALSE(ok[4]) << "a pipe";
-        EXPECT_FALSE(ok[5]) << "a link is not followed";
-        EXPECT_FALSE(ok[6]) << "gone";
-    }
+    platform::FileFacts small, second;
+    ASSERT_TRUE(platform::ExamineIn(folder.Listed(), "small", small));
+    ASSERT_TRUE(platform::ExamineIn(folder.Listed(), "second-name", second));
+    EXPECT_TRUE(small.id == second.id);
 }
 
 // The listing ahead of the walk must hold what the walk would list: the

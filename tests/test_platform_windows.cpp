@@ -733,16 +733,8 @@ TEST_F(FilesTest, AFileMarkedOfflineIsListedAndExaminedWithoutBeingOpened)
     EXPECT_TRUE(facts.contentElsewhere);
     EXPECT_EQ(12u, facts.size);
     EXPECT_TRUE(facts.hasCreated);
-    // The examiner's slots are reused from file to file: the mark does not
-    // carry over to the next one.
-    platform::FileExaminer examiner;
-    const std::string names[] = {"offline.txt", "plain.txt"};
-    const std::string* order[] = {&names[0], &names[1]};
-    platform::FileFacts both[2];
-    bool ok[2] = {};
-    examiner.Examine(*listing.folder, order, 2, both, ok);
-    EXPECT_TRUE(ok[0] && both[0].contentElsewhere);
-    EXPECT_TRUE(ok[1] && !both[1].contentElsewhere);
-    examiner.Examine(*listing.folder, order + 1, 1, both, ok);
-    EXPECT_TRUE(ok[0] && !both[0].contentElsewhere);
+    // The walker reuses one facts value from file to file: the mark does
+    // not carry over to the next one.
+    ASSERT_TRUE(platform::ExamineIn(*listing.folder, "plain.txt", facts));
+    EXPECT_FALSE(facts.contentElsewhere);
 }

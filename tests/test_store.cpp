@@ -1,10 +1,15 @@
 // The store against a real SQLite file.
 #include "store/DuplicateStore.h"
 
+#include "store/DateText.h"
+
 #include <gtest/gtest.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/init.h>
+#include <wx/utils.h>
+
+#include <ctime>
 
 namespace {
 
@@ -32,6 +37,20 @@ protected:
         wxSQLite3ResultSet row = query.ExecuteQuery();
         return row.NextRow() ? row.GetInt(0) : -100;
     }
+    // Through the statement the search inserts its rows with, one row at a
+    // time; `id` is the row's.
+    bool Insert(const wxString& hash, const wxString& path, int group = 0, const wxString& created = "...",
+                std::uint64_t size = 1, wxLongLong* id = nullptr)
+    {
+        const std::string hashText = hash.utf8_string(), pathText = path.utf8_string(),
+                          createdText = created.utf8_string();
+        const DuplicateStore::RowText row{hashText.c_str(), pathText.c_str(), group, createdText.c_str(), size};
+        wxLongLong first;
+        const bool inserted = m_store->InsertRows(&row, 1, first);
+        if (inserted && id)
+            *id = first;
+        return inserted;
+    }
     int IdOf(const wxString& path)
     {
         wxSQLite3Statement query = m_database.PrepareStatement("SELECT ID FROM fstat WHERE PATH = ?");
@@ -51,16 +70,12 @@ const wxString kOther = "fedcba9876543210fedcba9876543210";
 
 }  // namespace
 
-TEST(StoreSchema, CreationStatementIsTheNinePiecesJoinedBy28Spaces)
+TEST(StoreDates, CreationTextUsesEnglishMonthsInAnyLocale)
 {
-    const wxString statement = DuplicateStore::CreationStatement();
-    EXPECT_EQ(417u, statement.length());
-    const wxString gap(' ', 28);
-    EXPECT_TRUE(statement.StartsWith("CREATE TABLE \"fstat\"" + gap + "(" + gap +
-                                     "\"ID\" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT," + gap));
-    EXPECT_TRUE(statement.EndsWith("\"SIZE\" TEXT NOT NULL" + gap + ")"));
-    EXPECT_FALSE(statement.Contains(wxString(' ', 29)));
-    EXPECT_FALSE(statement.Contains(";"));
+    wxSetEnv("TZ", "UTC0");
+    tzset();
+    EXPECT_EQ("2010-Jan-30 14:05:09", DateText(1264860309));
+    EXPECT_EQ("1999-Dec-31 23:59:59", DateText(946684799));
 }
 
 TEST_F(StoreTest, EmptyTableAnswers)
@@ -76,18 +91,18 @@ TEST_F(StoreTest, EmptyTableAnswers)
 
 TEST_F(StoreTest, ThreeCopiesFoundAsABC)
 {
-    ASSERT_TRUE(m_store->InsertFile(kDigest, "/d1", "A", "2010-Jan-30 14:05:09", "10"));
+    ASSERT_TRUE(Insert(kDigest, "/d1/A", 0, "2010-Jan-30 14:05:09", 10));
     EXPECT_EQ(0, m_store->FindGroup(kDigest));
     EXPECT_EQ(0, GroupOf("/d1/A"));
 
-    ASSERT_TRUE(m_store->InsertFile(kDigest, "/d2", "B", "...", "10"));
+    ASSERT_TRUE(Insert(kDigest, "/d2/B", 0, "...", 10));
     EXPECT_EQ(1, m_store->MakeGroup(kDigest));
     EXPECT_EQ(1, GroupOf("/d1/A"));
     EXPECT_EQ(1, GroupOf("/d2/B"));
     EXPECT_EQ("/d1/A", m_store->FindOtherMember("/d2/B", 1));
 
     EXPECT_EQ(1, m_store->FindGroup(kDigest));
-    ASSERT_TRUE(m_store->InsertFileInGroup(kDigest, "/d3", "C", 1, "...", "10"));
+    ASSERT_TRUE(Insert(kDigest, "/d3/C", 1, "...", 10));
     EXPECT_EQ(1, GroupOf("/d3/C"));
     EXPECT_EQ(1, GroupOf("/d1/A"));
     EXPECT_EQ(1, m_store->CountGroups());
@@ -101,11 +116,11 @@ TEST_F(StoreTest, ThreeCopiesFoundAsABC)
 
 TEST_F(StoreTest, GroupNumbersRestartPerSearchWhileIdsKeepRising)
 {
-    m_store->InsertFile(kDigest, "/d", "a1", "...", "1");
-    m_store->InsertFile(kDigest, "/d", "a2", "...", "1");
+    Insert(kDigest, "/d/a1");
+    Insert(kDigest, "/d/a2");
     EXPECT_EQ(1, m_store->MakeGroup(kDigest));
-    m_store->InsertFile(kOther, "/d", "b1", "...", "2");
-    m_store->InsertFile(kOther, "/d", "b2", "...", "2");
+    Insert(kOther, "/d/b1");
+    Insert(kOther, "/d/b2");
     EXPECT_EQ(2, m_store->MakeGroup(kOther));
     const int lastId = IdOf("/d/b2");
 
@@ -115,9 +130,9 @@ TEST_F(StoreTest, GroupNumbersRestartPerSearchWhileIdsKeepRising)
     for (const bool byDigest : {false, true, false}) {
         ASSERT_TRUE(m_store->ClearFiles(byDigest));
         EXPECT_EQ(0, m_store->CountGroups());
-        m_store->InsertFile(kOther, "/e", "c1", "...", "2");
+        Insert(kOther, "/e/c1");
         EXPECT_EQ(0, m_store->FindGroup(kOther));
-        m_store->InsertFile(kOther, "/e", "c2", "...", "2");
+        Insert(kOther, "/e/c2");
         EXPECT_EQ(1, m_store->MakeGroup(kOther));
         EXPECT_EQ(1, m_store->FindGroup(kOther));
         EXPECT_GT(IdOf("/e/c1"), previous);
@@ -129,7 +144,7 @@ TEST_F(StoreTest, PathsWithQuotesAndPercentSignsSurvive)
 {
     const wxString names[] = {"it's \"quoted\"", "100% _x_ %s %d", "semi;colon -- '); DROP TABLE fstat; --"};
     for (const wxString& name : names)
-        ASSERT_TRUE(m_store->InsertFile(kDigest, "/dir'\"%", name, "...", "5")) << name;
+        ASSERT_TRUE(Insert(kDigest, "/dir'\"%/" + name)) << name;
     EXPECT_EQ(1, m_store->MakeGroup(kDigest));
     for (const wxString& name : names) {
         wxString created, size;
@@ -142,20 +157,23 @@ TEST_F(StoreTest, PathsWithQuotesAndPercentSignsSurvive)
     EXPECT_EQ("/dir'\"%/" + names[0], m_store->FindOtherMember("/dir'\"%/" + names[1], 1));
 }
 
-TEST_F(StoreTest, DeferredDigestIsFilledIn)
+TEST_F(StoreTest, AFirstFileRecordedWithoutItsDigestGetsItWithItsGroup)
 {
-    ASSERT_TRUE(m_store->InsertFile("", "/d", "late", "...", "3"));
-    const wxLongLong id = m_store->LastInsertId();
+    wxLongLong first;
+    ASSERT_TRUE(Insert("", "/d/first", 0, "...", 3, &first));
     EXPECT_EQ(-1, m_store->FindGroup(kDigest));
-    ASSERT_TRUE(m_store->SetHash(id, kDigest));
-    EXPECT_EQ(0, m_store->FindGroup(kDigest));
+    ASSERT_TRUE(Insert(kDigest, "/d/second", 1, "...", 3));
+    ASSERT_TRUE(m_store->SetGroupOfRow(first, 1, kDigest));
+    EXPECT_EQ(1, GroupOf("/d/first"));
+    EXPECT_EQ("/d/first", m_store->FindOtherMember("/d/second", 1));
+    EXPECT_EQ(1, m_store->FindGroup(kDigest));
 }
 
 TEST_F(StoreTest, FailuresBecomeResultCodes)
 {
     m_database.ExecuteUpdate("DROP TABLE fstat");
     EXPECT_EQ(-2, m_store->FindGroup(kDigest));
-    EXPECT_FALSE(m_store->InsertFile(kDigest, "/d", "x", "...", "1"));
+    EXPECT_FALSE(Insert(kDigest, "/d/x"));
     EXPECT_FALSE(m_store->ClearFiles(false));
     EXPECT_THROW(m_store->CountGroups(), wxSQLite3Exception);
     EXPECT_THROW(m_store->FindOtherMember("/d/x", 1), wxSQLite3Exception);
@@ -164,7 +182,7 @@ TEST_F(StoreTest, FailuresBecomeResultCodes)
 TEST_F(StoreTest, ABatchThatSqliteRolledBackIsReportedLost)
 {
     ASSERT_TRUE(m_store->BeginBatch());
-    ASSERT_TRUE(m_store->InsertFile(kDigest, "/d", "lost", "...", "1"));
+    ASSERT_TRUE(Insert(kDigest, "/d/lost"));
     // What SQLite does by itself after a full disk or an I/O error.
     m_database.ExecuteUpdate("ROLLBACK");
     EXPECT_FALSE(m_store->EndBatch());
@@ -178,7 +196,7 @@ TEST_F(StoreTest, ABatchThatSqliteRolledBackIsReportedLost)
 TEST_F(StoreTest, AFailedWriteKeepsSqlitesMessage)
 {
     m_database.ExecuteUpdate("DROP TABLE fstat");
-    EXPECT_FALSE(m_store->InsertFile(kDigest, "/d", "x", "...", "1"));
+    EXPECT_FALSE(Insert(kDigest, "/d/x"));
     EXPECT_TRUE(m_store->LastError().Contains("fstat")) << m_store->LastError();
     EXPECT_FALSE(m_store->SetGroupOfRow(1, 1, kDigest));
 }

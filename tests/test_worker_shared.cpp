@@ -3,8 +3,6 @@
 // writes them, with the system's separator.
 #include "WorkerCases.h"
 
-#include "search/FolderLister.h"
-
 #include <wx/log.h>
 
 #include <algorithm>
@@ -18,17 +16,6 @@ void WorkerTest::SetUpTestSuite()
 void WorkerTreeTest::SetUpTestSuite()
 {
     wxLog::SetActiveTarget(new wxLogBuffer);
-}
-
-void WorkerTreeTest::SetUp()
-{
-    if (std::get<2>(GetParam()) == Ahead::ListedAgain)
-        FolderLister::SetAheadBytes(0);
-}
-
-void WorkerTreeTest::TearDown()
-{
-    FolderLister::SetAheadBytes(FolderLister::kAheadBytes);
 }
 
 std::string TreeCaseName(const ::testing::TestParamInfo<WorkerTreeTest::ParamType>& info)
@@ -72,7 +59,11 @@ TEST_P(WorkerTreeTest, Search)
     wxArrayString roots;
     for (const char* root : tree.roots)
         roots.Add(Native(m_dir, root));
-    const SearchOutcome outcome = RunSearch(roots, std::get<1>(GetParam()));
+    SearchOptions options;
+    options.digestMode = std::get<1>(GetParam());
+    if (std::get<2>(GetParam()) == Ahead::ListedAgain)
+        options.listAheadBytes = 0;
+    const SearchOutcome outcome = RunSearch(roots, options);
     held.clear();
 
     // Path (UTF-8) and group of each row.
@@ -231,6 +222,30 @@ TEST_P(WorkerTest, StopInsideAFolderFinishesItsFilesAndGoesNoDeeper)
     EXPECT_EQ(SearchEnd::Outcome::Stopped, outcome.end.outcome);
     ASSERT_TRUE(outcome.end.counts);
     EXPECT_EQ(Counts(10, 40), outcome.end.counts);
+    EXPECT_EQ(10u, outcome.end.groupSizes.size()) << "a stopped search still tells the sizes of what it found";
+}
+
+// The window shows what the copies take from the end of the search alone:
+// the size of each group's files comes with the counts.
+TEST_P(WorkerTest, TheEndOfASearchCarriesTheSizeOfEachGroup)
+{
+    const wxString root = m_dir.Dir("root");
+    m_dir.File("root/five1", "12345");
+    m_dir.File("root/five2", "12345");
+    m_dir.File("root/three1", "abc");
+    m_dir.File("root/sub/three2", "abc");
+    m_dir.File("root/sub/alone", "1234567");
+    m_dir.File("root/sub/empty1", "");
+    m_dir.File("root/sub/deeper/empty2", "");
+    const SearchOutcome outcome = Search(root);
+    ASSERT_TRUE(outcome.end.counts);
+    EXPECT_EQ(Counts(3, 6), outcome.end.counts);
+    // The walk names the groups in the order their second files come: the
+    // root's files before the subfolder's.
+    auto sizes = outcome.end.groupSizes;
+    std::sort(sizes.begin(), sizes.end());
+    const std::vector<std::pair<int, std::uint64_t>> expected{{1, 5}, {2, 3}, {3, 0}};
+    EXPECT_EQ(expected, sizes);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothDigestModes, WorkerTest, ::testing::Values(Mode::OnDemand, Mode::Plain),

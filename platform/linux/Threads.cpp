@@ -1,7 +1,6 @@
 #include "platform/Threads.h"
 
 #include <pthread.h>
-#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -60,15 +59,6 @@ void YieldToTheWindow()
     const int nice = getpriority(PRIO_PROCESS, self);
     if (errno == 0)
         setpriority(PRIO_PROCESS, self, std::min(nice + 3, 19));
-}
-
-void RunWhenIdle()
-{
-    // SCHED_IDLE runs the thread only on a core nothing else asks for, below
-    // any nice value; where it is refused, the lowest nice value.
-    const sched_param none{};
-    if (pthread_setschedparam(pthread_self(), SCHED_IDLE, &none) != 0)
-        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19);
 }
 
 void RunAtThreadEnd(std::function<void()> function)

@@ -31,11 +31,6 @@ void YieldToTheWindow()
     SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
 }
 
-void RunWhenIdle()
-{
-    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_IDLE);
-}
-
 void RunAtThreadEnd(std::function<void()> function)
 {
     const DWORD slot = ThreadEndSlot();

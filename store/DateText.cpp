@@ -1,12 +1,10 @@
-#include "platform/TimeText.h"
+#include "store/DateText.h"
 
 #include <wx/datetime.h>
 
 #include <cstdio>
 
-namespace platform {
-
-wxString FormatCreated(std::int64_t seconds)
+wxString DateText(std::int64_t seconds)
 {
     static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
@@ -19,5 +17,3 @@ wxString FormatCreated(std::int64_t seconds)
                   local.hour, local.min, local.sec);
     return wxString::FromAscii(text);
 }
-
-}  // namespace platform
