@@ -304,8 +304,15 @@ RecordedPlace::Trashed RecordedPlace::MoveToTrash(const FileFacts& expected, Tra
         if (!g_file_trash(file.get(), nullptr, &raw)) {
             const ErrorPtr error(raw);
             why = wxString::FromUTF8(error->message);
-            if (g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_NOT_FOUND))
+            // The path is what GIO found missing; the held folder tells
+            // whether the file is.
+            FileFacts after;
+            const Look look = LookAt(after);
+            if (look == Look::Gone)
                 return Trashed::Gone;
+            if (look != Look::Regular || !SameRecordedFile(expected, after) ||
+                g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_NOT_FOUND))
+                return Trashed::Changed;
             // Whatever the reason (no trash on this volume, a trash that
             // cannot be made or written, a file that may not be moved), the
             // file stays: the user asked for the trash, not a delete.
