@@ -9,8 +9,7 @@
 
 #include <string>
 
-namespace platform
-{
+namespace platform {
 
 struct TrashedFile {
     // The path it had, exactly as the store holds it, and what the search

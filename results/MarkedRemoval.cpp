@@ -5,8 +5,7 @@
 
 #include <utility>
 
-namespace
-{
+namespace {
 
 LeftReason ReasonOf(Removal outcome)
 {

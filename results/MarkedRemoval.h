@@ -41,8 +41,7 @@ enum class LeftReason {
     Refused,
 };
 
-class MarkedRemoval
-{
+class MarkedRemoval {
 public:
     // Files, and bytes read for comparison, after which a step ends: a step
     // over files in the page cache stays well under the 100 ms the event

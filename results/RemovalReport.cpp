@@ -4,8 +4,7 @@
 
 #include <wx/intl.h>
 
-namespace
-{
+namespace {
 
 wxString Files(std::size_t count)
 {

@@ -12,8 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-class RemovalReport
-{
+class RemovalReport {
 public:
     enum class Kind {
         Trash,

@@ -12,8 +12,7 @@
 #include <cstddef>
 #include <vector>
 
-class TrashUndo
-{
+class TrashUndo {
 public:
     static constexpr std::size_t kFilesPerStep = 64;
 

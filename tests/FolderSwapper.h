@@ -17,8 +17,7 @@
 // Stands in for another local user who may write the folder `work`: swaps
 // its folder `sub` for a link to `victim` and back, as fast as it can, until
 // the object goes.
-class FolderSwapper
-{
+class FolderSwapper {
 public:
     // `rest`: how long the real folder stays in place between two swaps.
     FolderSwapper(const wxString& sub, const wxString& victim,

@@ -13,8 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-class LoopMount
-{
+class LoopMount {
 public:
     LoopMount(const wxString& folder, const char* type) : m_point(platform::PathBytes(folder) + "/mnt")
     {

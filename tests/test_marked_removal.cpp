@@ -18,8 +18,7 @@
 #include <thread>
 #include <vector>
 
-namespace
-{
+namespace {
 
 const std::string kBytes = "group bytes";
 

@@ -18,8 +18,7 @@
 // Last: it brings in <windows.h>, which must follow the socket headers.
 #include "WindowsTestSupport.h"
 
-namespace
-{
+namespace {
 
 bool Holds(const wxString& path, const std::string& content)
 {

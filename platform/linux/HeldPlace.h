@@ -7,8 +7,7 @@
 
 #include <string>
 
-namespace platform
-{
+namespace platform {
 
 struct RecordedPlace::Held {
     // An O_PATH descriptor: enough to look at, open and unlink names in the

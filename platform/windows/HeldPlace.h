@@ -9,8 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace platform
-{
+namespace platform {
 
 // Every folder of the path is held open, from the root down to the file's
 // own, shared for reading and writing but not for deleting: while it is held

@@ -26,11 +26,9 @@
 #include <string>
 #include <vector>
 
-namespace platform
-{
+namespace platform {
 
-namespace
-{
+namespace {
 
 wxString SystemWords(DWORD error)
 {
@@ -56,8 +54,7 @@ template <typename T> struct ComPtr {
 
 // COM for the calling thread for the object's life. The GUI thread has it
 // already (the toolkit starts OLE); the call then only counts.
-class ComScope
-{
+class ComScope {
 public:
     ComScope() : m_result(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE)) {}
     ~ComScope()
@@ -72,8 +69,7 @@ private:
 
 // Refuses every delete the shell would make for good rather than into the
 // bin: the user asked for the trash.
-class RecycleOnly : public IFileOperationProgressSink
-{
+class RecycleOnly : public IFileOperationProgressSink {
 public:
     bool refused = false;
 
