@@ -77,7 +77,10 @@ public:
     const std::vector<Done>& Removed() const { return m_removed; }
     // Files left where they are, with why.
     const std::vector<Done>& Left() const { return m_left; }
-    // What Move to Trash took, for Undo Removal; empty for a permanent delete.
+    // What Move to Trash took, for Undo Removal; empty for a permanent
+    // delete. In the order of the entries of Removed() whose outcome is
+    // Removal::Removed, so the n-th of those says which group the n-th file
+    // returns to.
     const std::vector<platform::TrashedFile>& Trashed() const { return m_trashed; }
 
     // The one box the window shows at the end, in the program's words.

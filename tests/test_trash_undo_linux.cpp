@@ -120,6 +120,12 @@ TEST(TrashTest, MovesMarkedFilesAndUndoesIt)
     for (int i : {0, 3, 5, 6, 7, 8})
         EXPECT_TRUE(IsThere(Bytes(paths[i]))) << i;
     ASSERT_EQ(3u, removal.Trashed().size());
+    // The n-th file removed is the n-th the trash took: the window returns
+    // each to its group by that.
+    std::size_t n = 0;
+    for (const MarkedRemoval::Done& done : removal.Removed())
+        if (done.result.outcome == Removal::Removed)
+            EXPECT_EQ(groups[done.group].files[done.file].path, removal.Trashed()[n++].original);
 
     // Its path taken meanwhile: that file stays in the trash.
     std::ofstream(Bytes(paths[4])) << "a new file";
