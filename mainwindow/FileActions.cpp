@@ -49,6 +49,7 @@ wxString Reason(const RemovalResult& result)
         return _("the search could not record which file it was");
     case Removal::NotACopy:
     case Removal::Refused:
+    case Removal::NoTrash:
         return result.detail;
     }
     return wxString();

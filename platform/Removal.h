@@ -8,6 +8,7 @@
 
 #include "platform/FileFacts.h"
 #include "platform/Files.h"
+#include "platform/Trash.h"
 
 #include <wx/string.h>
 
@@ -67,6 +68,42 @@ public:
     // and removed through one handle. `why` gets the system's words on
     // Refused.
     Removed Remove(const FileFacts& expected, wxString& why) const;
+
+    enum class Trashed {
+        Yes,
+        Gone,
+        // What stands at the name is not the file `expected`, before or
+        // while the trash took it: it is left where it is, and anything else
+        // the trash took by the path meanwhile is put back.
+        Changed,
+        // The system has no trash for this volume, or its trash refuses the
+        // file: it stays where it is, never deleted instead.
+        NoTrash,
+        Refused,
+    };
+    // Moves the name to the system's trash if, looked at once more, it is
+    // still the file `expected`, then makes sure through the held folder that
+    // the trash took that very file. The trash acts on the path, so the
+    // check comes before and after it. `where` gets what PutBackFromTrash
+    // needs (but `original` and `identity`, which are the caller's) on Yes;
+    // `why` gets the system's words otherwise.
+    Trashed MoveToTrash(const FileFacts& expected, TrashedFile& where, wxString& why) const;
+
+    enum class PutBack {
+        Yes,
+        // Something stands at the name now: it is left alone.
+        Taken,
+        // The trash no longer holds the file (emptied, or put back by hand).
+        Missing,
+        // The trash holds another file under that name, or its record names
+        // another path than `trashed.original`.
+        Changed,
+        Refused,
+    };
+    // Puts `trashed` back under the held name, which must be the place of
+    // `trashed.original` held with its recorded folder, and only if nothing
+    // stands there: nothing is ever replaced. Then drops the trash's record.
+    PutBack PutBackFromTrash(const TrashedFile& trashed, wxString& why) const;
 
     // The system's words for the last Refused of Open.
     const wxString& Why() const { return m_why; }

@@ -82,6 +82,69 @@ RemovalResult ReachedFile::Remove() const
     return result;
 }
 
+RemovalResult ReachedFile::MoveToTrash(platform::TrashedFile& where) const
+{
+    if (!AsRecorded())
+        return m_state;
+    RemovalResult result;
+    switch (m_place.MoveToTrash(m_file.identity.facts, where, result.detail)) {
+    case platform::RecordedPlace::Trashed::Yes:
+        where.original = m_file.path;
+        where.identity = m_file.identity;
+        result.outcome = Removal::Removed;
+        break;
+    case platform::RecordedPlace::Trashed::Gone:
+        result.outcome = Removal::Gone;
+        break;
+    case platform::RecordedPlace::Trashed::Changed:
+        result.outcome = Removal::Changed;
+        if (result.detail.empty())
+            result.detail = _("it changed a moment ago");
+        break;
+    case platform::RecordedPlace::Trashed::NoTrash:
+        result.outcome = Removal::NoTrash;
+        break;
+    case platform::RecordedPlace::Trashed::Refused:
+        result.outcome = Removal::Refused;
+        break;
+    }
+    return result;
+}
+
+RemovalResult PutBackFromTrash(const platform::TrashedFile& trashed)
+{
+    platform::RecordedPlace place;
+    switch (place.Open(trashed.original, trashed.identity.folder)) {
+    case platform::RecordedPlace::Reach::Held:
+        break;
+    case platform::RecordedPlace::Reach::Gone:
+        return {Removal::FolderChanged, _("its folder is no longer there")};
+    case platform::RecordedPlace::Reach::FolderChanged:
+        return {Removal::FolderChanged, wxString()};
+    case platform::RecordedPlace::Reach::Refused:
+        return {Removal::Refused, place.Why()};
+    }
+    RemovalResult result;
+    switch (place.PutBackFromTrash(trashed, result.detail)) {
+    case platform::RecordedPlace::PutBack::Yes:
+        result.outcome = Removal::Removed;
+        break;
+    case platform::RecordedPlace::PutBack::Taken:
+        result = {Removal::Changed, _("another file stands at its path now")};
+        break;
+    case platform::RecordedPlace::PutBack::Missing:
+        result = {Removal::Gone, _("it is no longer in the trash")};
+        break;
+    case platform::RecordedPlace::PutBack::Changed:
+        result.outcome = Removal::Changed;
+        break;
+    case platform::RecordedPlace::PutBack::Refused:
+        result.outcome = Removal::Refused;
+        break;
+    }
+    return result;
+}
+
 RemovalResult RemoveRecordedFile(const RecordedFile& file)
 {
     return ReachedFile(file).Remove();

@@ -40,6 +40,9 @@ enum class Removal {
     NotACopy,
     // The system refused (write protection, permissions, a read-only volume).
     Refused,
+    // Move to Trash: the volume has no trash, or its trash refuses the file;
+    // it is left where it is.
+    NoTrash,
 };
 
 struct RemovalResult {
@@ -74,12 +77,23 @@ public:
     // The one road: removes the file if, looked at once more, it is still
     // the file the search recorded.
     RemovalResult Remove() const;
+    // The same road to the system's trash: Removed when the trash took this
+    // very file, and `where` then says how to put it back.
+    RemovalResult MoveToTrash(platform::TrashedFile& where) const;
 
 private:
     RecordedFile m_file;
     platform::RecordedPlace m_place;
     RemovalResult m_state;
 };
+
+// Puts a file that MoveToTrash took back at its path, in the folder the
+// search found it in, if nothing stands there now. Removed means it is back;
+// Gone that the trash no longer holds it; Changed that the trash holds
+// another file or its record names another path, or (detail says which) that
+// something stands at the path; FolderChanged that its folder is not the
+// one the search walked. GUI thread.
+RemovalResult PutBackFromTrash(const platform::TrashedFile& trashed);
 
 // GUI thread. Removes `file` if, and only if, what stands at its path now is
 // the file the search recorded there, reached through the folder it was

@@ -31,6 +31,6 @@ inline RecordedFile AsRecorded(const wxString& path)
 inline void PrintTo(Removal outcome, std::ostream* out)
 {
     static const char* const names[] = {"Removed", "Gone",     "Changed", "FolderChanged",
-                                        "Unknown", "NotACopy", "Refused"};
+                                        "Unknown", "NotACopy", "Refused",  "NoTrash"};
     *out << names[static_cast<int>(outcome)];
 }

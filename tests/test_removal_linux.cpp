@@ -3,6 +3,8 @@
 // leaves a new file under the old inode number on ext4, and paths longer than
 // the system's limit.
 #include "DeepPaths.h"
+#include "FolderSwapper.h"
+#include "LoopMount.h"
 #include "RecordedSupport.h"
 #include "SearchTestSupport.h"
 
@@ -38,46 +40,6 @@ bool FileHolds(const wxString& path, const std::string& content)
     std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     return in.good() || in.eof() ? got == content : false;
 }
-
-// Stands in for another local user who may write the folder `work`: swaps
-// its folder `sub` for a link to `victim` and back, as fast as it can, until
-// the object goes.
-class FolderSwapper {
-public:
-    FolderSwapper(const wxString& sub, const wxString& victim)
-        : m_sub(Bytes(sub)), m_real(Bytes(sub) + ".real"), m_victim(Bytes(victim)),
-          m_thread([this] { Run(); })
-    {
-    }
-    ~FolderSwapper()
-    {
-        m_stop = true;
-        m_thread.join();
-        // Back as it was.
-        if (unlink(m_sub.c_str()) == 0 || errno == ENOENT)
-            rename(m_real.c_str(), m_sub.c_str());
-    }
-    long Swaps() const { return m_swaps; }
-
-private:
-    void Run()
-    {
-        while (!m_stop) {
-            if (rename(m_sub.c_str(), m_real.c_str()) != 0)
-                continue;
-            symlink(m_victim.c_str(), m_sub.c_str());
-            ++m_swaps;
-            std::this_thread::yield();
-            unlink(m_sub.c_str());
-            rename(m_real.c_str(), m_sub.c_str());
-        }
-    }
-
-    std::string m_sub, m_real, m_victim;
-    std::atomic<bool> m_stop{false};
-    std::atomic<long> m_swaps{0};
-    std::thread m_thread;
-};
 
 // Delete File, a whole group and Delete Copies, each many times over while a
 // folder of the files' paths is swapped for a link to another user's folder
@@ -136,34 +98,6 @@ TEST(RemovalUnderAttack, AFolderSwappedForALinkNeverLeadsToAnotherFolder)
     }
     EXPECT_EQ(2 * kFiles, removed + left);
 }
-
-// A file system of its own, mounted for the test's life; needs root and
-// loop devices, which a container may lack.
-class LoopMount {
-public:
-    LoopMount(const wxString& folder, const char* type) : m_point(Bytes(folder) + "/mnt")
-    {
-        const std::string image = Bytes(folder) + "/image";
-        mkdir(m_point.c_str(), 0755);
-        if (geteuid() != 0)
-            return;
-        const std::string make = std::string("truncate -s 64M '") + image + "' && mkfs." + type + " -q -F '" +
-                                 image + "' >/dev/null 2>&1 && mount -o loop '" + image + "' '" + m_point +
-                                 "' 2>/dev/null";
-        m_mounted = std::system(make.c_str()) == 0;
-    }
-    ~LoopMount()
-    {
-        if (m_mounted)
-            umount2(m_point.c_str(), MNT_DETACH);
-    }
-    bool Mounted() const { return m_mounted; }
-    wxString Point() const { return wxString::FromUTF8(m_point.c_str()); }
-
-private:
-    std::string m_point;
-    bool m_mounted = false;
-};
 
 void SaveAsEditorsDo(const wxString& path, const std::string& content)
 {

@@ -1,7 +1,7 @@
 #include "platform/Removal.h"
 
-#include "platform/Listing.h"
 #include "platform/Paths.h"
+#include "platform/linux/HeldPlace.h"
 #include "platform/linux/Statx.h"
 
 #include <wx/intl.h>
@@ -15,14 +15,6 @@
 #include <string>
 
 namespace platform {
-
-struct RecordedPlace::Held {
-    // An O_PATH descriptor: enough to look at, open and unlink names in the
-    // folder, and it needs no right to list it.
-    Folder folder;
-    std::string name;
-    Held(int fd, std::string path, std::string file) : folder(fd, std::move(path)), name(std::move(file)) {}
-};
 
 namespace {
 
