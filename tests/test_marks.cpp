@@ -30,6 +30,7 @@ TEST_F(MarksTest, MembersAreNumberedByArrivalInTheirGroupWhateverCameBetween)
     EXPECT_EQ(2u, a2.member);
     ASSERT_TRUE(marks.Mark(a1));
     ASSERT_TRUE(marks.Mark(b0));
+    marks.Remove(b1);
     const FileKey c0 = Add(3, "/c/0");
     const FileKey a3 = Add(1, "/a/3");
     const FileKey c1 = Add(3, "/c/1");
@@ -46,6 +47,8 @@ TEST_F(MarksTest, MembersAreNumberedByArrivalInTheirGroupWhateverCameBetween)
         EXPECT_EQ(e.path, PathOf(e.file)) << e.file.group << "/" << e.file.member;
         EXPECT_EQ(e.marked, marks.IsMarked(e.file)) << e.path;
     }
+    EXPECT_FALSE(marks.IsPresent(b1));
+    EXPECT_EQ(2u, marks.Present(2));
     EXPECT_EQ(3u, a3.member);
     EXPECT_EQ(2u, b2.member);
     EXPECT_EQ(4u, marks.Members(1));
@@ -225,6 +228,14 @@ TEST(MarksRandomTest, TotalsMatchARecountAndNoRuleEverMarksAWholeGroup)
         const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
 
         MarksFixture f;
+        // What the model must say of each file, by group and member, kept
+        // apart: the model lays its arrays out again whenever files were
+        // added, and nothing may be lost on the way.
+        struct Shadow {
+            bool present = true;
+            bool marked = false;
+        };
+        std::vector<std::vector<Shadow>> shadow(1);
         // Few folder and time values, so that ties and equal-but-for-case
         // paths come often.
         const char* const folders[] = {"home", "Home", "data", "data2", "d", "home" /* again */};
@@ -233,6 +244,9 @@ TEST(MarksRandomTest, TotalsMatchARecountAndNoRuleEverMarksAWholeGroup)
                                   wxString::Format("f%d", pick(4)) + (pick(3) == 0 ? ".longer" : "");
             const std::int64_t created = pick(8) == 0 ? MarksFixture::kUnknown : 1700000000 + pick(4);
             f.Add(group, path, created, 1000 + group);
+            if (shadow.size() <= static_cast<std::size_t>(group))
+                shadow.resize(group + 1);
+            shadow[group].push_back(Shadow());
         };
         const int groups = 60;
         for (int g = 1; g <= groups; ++g) {
@@ -243,6 +257,7 @@ TEST(MarksRandomTest, TotalsMatchARecountAndNoRuleEverMarksAWholeGroup)
         for (int step = 0; step < 3000; ++step) {
             const int group = 1 + pick(groups);
             const FileKey file{group, static_cast<std::uint32_t>(pick(static_cast<int>(f.marks.Members(group))))};
+            Shadow& mine = shadow[group][file.member];
             const int what = pick(12);
             bool byRule = false;
             KeepRule rule;
@@ -251,30 +266,48 @@ TEST(MarksRandomTest, TotalsMatchARecountAndNoRuleEverMarksAWholeGroup)
             case 0:
             case 1:
                 f.marks.Mark(file);
+                mine.marked = mine.present;
                 break;
             case 2:
                 f.marks.Unmark(file);
+                mine.marked = false;
                 break;
             case 3:
                 f.marks.Toggle(file);
+                mine.marked = mine.present && !mine.marked;
                 break;
             case 4:
                 f.marks.KeepOnly(file);
+                if (mine.present) {
+                    for (Shadow& other : shadow[group])
+                        other.marked = other.present;
+                    mine.marked = false;
+                }
                 break;
             case 5:
-                if (pick(10) == 0)
+                if (pick(10) == 0) {
                     f.marks.UnmarkAll();
-                else
+                    for (auto& members : shadow) {
+                        for (Shadow& other : members)
+                            other.marked = false;
+                    }
+                } else {
                     addRandom(group);
+                }
                 break;
             case 6:
                 f.marks.Remove(file);
+                mine = Shadow{false, false};
                 break;
             case 7:
-                if (pick(5) == 0)
+                if (pick(5) == 0) {
                     f.marks.RemoveGroup(group);
-                else
+                    for (Shadow& other : shadow[group])
+                        other = Shadow{false, false};
+                } else {
                     f.marks.Restore(file);
+                    mine.present = true;
+                }
                 break;
             default: {
                 byRule = true;
@@ -296,8 +329,16 @@ TEST(MarksRandomTest, TotalsMatchARecountAndNoRuleEverMarksAWholeGroup)
             ASSERT_EQ(count.files, f.marks.MarkedCount()) << "step " << step;
             ASSERT_EQ(count.bytes, f.marks.MarkedBytes()) << "step " << step;
             for (int g = 1; g <= groups; ++g) {
-                for (std::uint32_t i = 0; i < f.marks.Members(g); ++i)
+                ASSERT_EQ(shadow[g].size(), f.marks.Members(g)) << "step " << step;
+                for (std::uint32_t i = 0; i < f.marks.Members(g); ++i) {
                     ASSERT_FALSE(f.marks.IsMarked({g, i}) && !f.marks.IsPresent({g, i})) << "step " << step;
+                    ASSERT_EQ(shadow[g][i].present, f.marks.IsPresent({g, i})) << "step " << step;
+                    // A rule's marks are checked below; from then on the
+                    // shadow follows them.
+                    if (byRule)
+                        shadow[g][i].marked = f.marks.IsMarked({g, i});
+                    ASSERT_EQ(shadow[g][i].marked, f.marks.IsMarked({g, i})) << "step " << step;
+                }
                 if (!byRule)
                     continue;
                 ASSERT_FALSE(f.marks.AllMarked(g)) << "step " << step << ", group " << g;
