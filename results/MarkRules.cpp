@@ -6,17 +6,62 @@
 
 #include <wx/wxcrt.h>
 
+#include <string>
+
 namespace {
 
-wxUniChar Folded(const wxUniChar& c, bool ignoreCase)
+// Paths are compared as the arena gives them back, in wide units, into
+// buffers reused from one file to the next: a rule reads 150,000 paths while
+// the window waits.
+wchar_t Folded(wchar_t c)
 {
-    return ignoreCase ? wxUniChar(static_cast<wxUniChar::value_type>(wxToupper(c.GetValue()))) : c;
+    return static_cast<wchar_t>(wxToupper(c));
 }
 
-bool SameChar(const wxUniChar& a, const wxUniChar& b, bool ignoreCase)
+int CompareUnits(const std::wstring& a, const std::wstring& b, bool ignoreCase)
 {
-    return a == b || (ignoreCase && Folded(a, true) == Folded(b, true));
+    if (ignoreCase) {
+        const std::size_t common = std::min(a.size(), b.size());
+        for (std::size_t i = 0; i < common; ++i) {
+            const wchar_t fa = Folded(a[i]);
+            const wchar_t fb = Folded(b[i]);
+            if (fa != fb)
+                return fa < fb ? -1 : 1;
+        }
+        if (a.size() != b.size())
+            return a.size() < b.size() ? -1 : 1;
+    }
+    const int exact = a.compare(b);
+    return exact < 0 ? -1 : exact > 0 ? 1 : 0;
 }
+
+// A folder made ready for many paths: without its separators at the end.
+struct Folder {
+    Folder(const wxString& folder, const PathStyle& style)
+        : units(folder.ToStdWstring()), separator(static_cast<wchar_t>(style.separator.GetValue())),
+          ignoreCase(style.ignoreCase), empty(folder.empty())
+    {
+        while (!units.empty() && units.back() == separator)
+            units.pop_back();
+    }
+
+    bool Contains(const std::wstring& path) const
+    {
+        const std::size_t length = units.size();
+        if (empty || path.size() <= length + 1 || path[length] != separator)
+            return false;
+        for (std::size_t i = 0; i < length; ++i) {
+            if (path[i] != units[i] && (!ignoreCase || Folded(path[i]) != Folded(units[i])))
+                return false;
+        }
+        return true;
+    }
+
+    std::wstring units;
+    wchar_t separator;
+    bool ignoreCase;
+    bool empty;
+};
 
 // The member to keep by a rule that keeps one file: the present member of
 // the smallest `keyOf`, and of those the first in path order.
@@ -26,7 +71,9 @@ std::uint32_t BestMember(const Marks& marks, int group, const PathStyle& style, 
     const std::uint32_t members = marks.Members(group);
     std::uint32_t best = members;
     Key bestKey{};
-    wxString bestPath;
+    std::wstring bestPath;
+    std::wstring path;
+    bool bestPathRead = false;
     for (std::uint32_t i = 0; i < members; ++i) {
         const FileKey file{group, i};
         if (!marks.IsPresent(file))
@@ -35,16 +82,18 @@ std::uint32_t BestMember(const Marks& marks, int group, const PathStyle& style, 
         if (best == members || key < bestKey) {
             best = i;
             bestKey = key;
-            bestPath.clear();
+            bestPathRead = false;
             continue;
         }
         if (bestKey < key)
             continue;
-        // A tie: the first in path order. The paths are read only here.
-        if (bestPath.empty())
-            bestPath = PathArena::Get(marks.PathOf({group, best}));
-        wxString path = PathArena::Get(marks.PathOf(file));
-        if (ComparePaths(path, bestPath, style) < 0) {
+        // A tie: the first in path order.
+        if (!bestPathRead) {
+            PathArena::Read(marks.PathOf({group, best}), bestPath);
+            bestPathRead = true;
+        }
+        PathArena::Read(marks.PathOf(file), path);
+        if (CompareUnits(path, bestPath, style.ignoreCase) < 0) {
             best = i;
             bestPath.swap(path);
         }
@@ -73,56 +122,12 @@ std::vector<bool> KeepOne(const Marks& marks, int group, std::uint32_t keep)
     return marked;
 }
 
-}  // namespace
-
-PathStyle PathStyle::Native()
-{
-    PathStyle style;
-    style.ignoreCase = platform::NamesIgnoreCase();
-    style.separator = platform::PathSeparator()[0];
-    return style;
-}
-
-int ComparePaths(const wxString& a, const wxString& b, const PathStyle& style)
-{
-    if (style.ignoreCase) {
-        const std::size_t common = std::min(a.length(), b.length());
-        auto ia = a.begin();
-        auto ib = b.begin();
-        for (std::size_t i = 0; i < common; ++i, ++ia, ++ib) {
-            const wxUniChar fa = Folded(*ia, true);
-            const wxUniChar fb = Folded(*ib, true);
-            if (fa != fb)
-                return fa.GetValue() < fb.GetValue() ? -1 : 1;
-        }
-        if (a.length() != b.length())
-            return a.length() < b.length() ? -1 : 1;
-    }
-    const int exact = a.compare(b);
-    return exact < 0 ? -1 : exact > 0 ? 1 : 0;
-}
-
-bool IsInsideFolder(const wxString& path, const wxString& folder, const PathStyle& style)
-{
-    if (folder.empty())
-        return false;
-    std::size_t length = folder.length();
-    while (length > 0 && folder[length - 1] == style.separator)
-        --length;
-    if (path.length() <= length + 1 || path[length] != style.separator)
-        return false;
-    auto ip = path.begin();
-    auto i_f = folder.begin();
-    for (std::size_t i = 0; i < length; ++i, ++ip, ++i_f) {
-        if (!SameChar(*ip, *i_f, style.ignoreCase))
-            return false;
-    }
-    return true;
-}
-
-std::vector<bool> RuleMarksOf(const Marks& marks, int group, const KeepRule& rule)
+// The marks of one group, and whether any file is kept by the folder rule.
+std::vector<bool> MarksOf(const Marks& marks, int group, const KeepRule& rule, const Folder& folder,
+                          std::wstring& path, bool& anyInside)
 {
     const std::uint32_t members = marks.Members(group);
+    anyInside = false;
     if (marks.Present(group) < 2)
         return std::vector<bool>(members, false);
     switch (rule.kind) {
@@ -139,22 +144,24 @@ std::vector<bool> RuleMarksOf(const Marks& marks, int group, const KeepRule& rul
         return KeepOne(marks, group, keep);
     }
     case KeepRule::Kind::ShortestPath: {
-        const std::uint32_t keep = BestMember<std::size_t>(
-            marks, group, rule.style, [&](FileKey file) { return PathArena::Get(marks.PathOf(file)).length(); });
+        const std::uint32_t keep = BestMember<std::size_t>(marks, group, rule.style, [&](FileKey file) {
+            PathArena::Read(marks.PathOf(file), path);
+            return path.size();
+        });
         return KeepOne(marks, group, keep);
     }
     case KeepRule::Kind::InFolder: {
         std::vector<bool> marked(members, false);
-        bool anyKept = false;
         for (std::uint32_t i = 0; i < members; ++i) {
             const FileKey file{group, i};
             if (!marks.IsPresent(file))
                 continue;
-            const bool inside = IsInsideFolder(PathArena::Get(marks.PathOf(file)), rule.folder, rule.style);
-            anyKept = anyKept || inside;
+            PathArena::Read(marks.PathOf(file), path);
+            const bool inside = folder.Contains(path);
+            anyInside = anyInside || inside;
             marked[i] = !inside;
         }
-        if (!anyKept)
+        if (!anyInside)
             marked.assign(members, false);
         return marked;
     }
@@ -162,24 +169,15 @@ std::vector<bool> RuleMarksOf(const Marks& marks, int group, const KeepRule& rul
     return std::vector<bool>(members, false);
 }
 
-namespace {
-
-bool HasFileInside(const Marks& marks, int group, const KeepRule& rule)
-{
-    for (std::uint32_t i = 0; i < marks.Members(group); ++i) {
-        const FileKey file{group, i};
-        if (marks.IsPresent(file) && IsInsideFolder(PathArena::Get(marks.PathOf(file)), rule.folder, rule.style))
-            return true;
-    }
-    return false;
-}
-
 template <typename Each>
 RuleEffect WalkRule(const Marks& marks, const KeepRule& rule, Each each)
 {
     RuleEffect effect;
+    const Folder folder(rule.folder, rule.style);
+    std::wstring path;
     for (int group = 1; group < marks.GroupLimit(); ++group) {
-        const std::vector<bool> marked = RuleMarksOf(marks, group, rule);
+        bool anyInside = false;
+        const std::vector<bool> marked = MarksOf(marks, group, rule, folder, path, anyInside);
         std::size_t count = 0;
         for (bool m : marked)
             count += m ? 1 : 0;
@@ -187,8 +185,7 @@ RuleEffect WalkRule(const Marks& marks, const KeepRule& rule, Each each)
             effect.files += count;
             ++effect.groups;
             effect.bytes += count * marks.FileSize(group);
-        } else if (rule.kind == KeepRule::Kind::InFolder && marks.Present(group) >= 2 &&
-                   !HasFileInside(marks, group, rule)) {
+        } else if (rule.kind == KeepRule::Kind::InFolder && !anyInside && marks.Present(group) >= 2) {
             ++effect.groupsWithoutKept;
         }
         each(group, marked);
@@ -197,6 +194,31 @@ RuleEffect WalkRule(const Marks& marks, const KeepRule& rule, Each each)
 }
 
 }  // namespace
+
+PathStyle PathStyle::Native()
+{
+    PathStyle style;
+    style.ignoreCase = platform::NamesIgnoreCase();
+    style.separator = platform::PathSeparator()[0];
+    return style;
+}
+
+int ComparePaths(const wxString& a, const wxString& b, const PathStyle& style)
+{
+    return CompareUnits(a.ToStdWstring(), b.ToStdWstring(), style.ignoreCase);
+}
+
+bool IsInsideFolder(const wxString& path, const wxString& folder, const PathStyle& style)
+{
+    return Folder(folder, style).Contains(path.ToStdWstring());
+}
+
+std::vector<bool> RuleMarksOf(const Marks& marks, int group, const KeepRule& rule)
+{
+    std::wstring path;
+    bool anyInside = false;
+    return MarksOf(marks, group, rule, Folder(rule.folder, rule.style), path, anyInside);
+}
 
 RuleEffect PreviewRule(const Marks& marks, const KeepRule& rule)
 {
