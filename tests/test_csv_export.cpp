@@ -231,7 +231,7 @@ TEST_F(CsvExportTest, AwkwardNamesComeBackWholeThroughPythonsCsvModule)
     std::ofstream(In("read.py").fn_str()) << script;
     const wxString command =
         wxString::Format("python3 \"%s\" \"%s\" \"%s\"", In("read.py"), In("results.csv"), In("paths.txt"));
-    ASSERT_EQ(0, std::system(command.fn_str()));
+    ASSERT_EQ(0, std::system(command.ToStdString().c_str()));
     std::istringstream lines(ReadAll(In("paths.txt")));
     for (const char* name : kAwkward) {
         std::size_t fields = 0;
