@@ -225,7 +225,12 @@ RuleEffect PreviewRule(const Marks& marks, const KeepRule& rule)
     return WalkRule(marks, rule, [](int, const std::vector<bool>&) {});
 }
 
-RuleEffect ApplyRule(Marks& marks, const KeepRule& rule)
+RuleEffect ApplyRule(Marks& marks, const KeepRule& rule, std::vector<int>* changed)
 {
-    return WalkRule(marks, rule, [&](int group, const std::vector<bool>& marked) { marks.SetGroupMarks(group, marked); });
+    if (changed)
+        changed->clear();
+    return WalkRule(marks, rule, [&](int group, const std::vector<bool>& marked) {
+        if (marks.SetGroupMarks(group, marked) && changed)
+            changed->push_back(group);
+    });
 }

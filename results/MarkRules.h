@@ -64,4 +64,7 @@ std::vector<bool> RuleMarksOf(const Marks& marks, int group, const KeepRule& rul
 // What ApplyRule would do, without doing it: for the dialog's line, which
 // follows the choice as it changes.
 RuleEffect PreviewRule(const Marks& marks, const KeepRule& rule);
-RuleEffect ApplyRule(Marks& marks, const KeepRule& rule);
+// Applies the rule to every group. `changed`, when given, receives the
+// numbers of the groups whose marks the rule changed, in order: the window
+// has only their check boxes to redraw.
+RuleEffect ApplyRule(Marks& marks, const KeepRule& rule, std::vector<int>* changed = nullptr);

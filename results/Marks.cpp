@@ -272,13 +272,17 @@ std::int32_t Marks::CreatedOf(FileKey file) const
     return Valid(file) ? m_created[IndexOf(file)] : kNoTime;
 }
 
-void Marks::SetGroupMarks(int group, const std::vector<bool>& marked)
+bool Marks::SetGroupMarks(int group, const std::vector<bool>& marked)
 {
     const std::uint32_t members = Members(group);
+    bool changed = false;
     for (std::uint32_t i = 0; i < members; ++i) {
         const std::size_t index = m_first[group] + i;
-        SetMark(index, group, m_present[index] && i < marked.size() && marked[i]);
+        const bool mark = m_present[index] && i < marked.size() && marked[i];
+        changed = changed || m_marked[index] != mark;
+        SetMark(index, group, mark);
     }
+    return changed;
 }
 
 std::size_t Marks::Bytes() const

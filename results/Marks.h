@@ -96,8 +96,8 @@ public:
 
     // Sets the marks of one group at once, as a rule decides: member i is
     // marked when marked[i] (absent members stay unmarked). `marked` holds
-    // Members(group) entries.
-    void SetGroupMarks(int group, const std::vector<bool>& marked);
+    // Members(group) entries. True when any mark of the group changed.
+    bool SetGroupMarks(int group, const std::vector<bool>& marked);
 
     // The bytes the model holds, for the benchmark.
     std::size_t Bytes() const;

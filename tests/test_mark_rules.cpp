@@ -138,23 +138,34 @@ TEST(MarkRulesTest, ARuleReplacesTheMarksThereWereInEveryGroup)
     f.Add(1, "/x/a", T);
     f.Add(2, "/x/b", T);
     f.Add(2, "/y/b", T + 1);
+    // Groups the rule leaves as they were.
+    f.Add(3, "/x/c", T);
+    f.Add(3, "/y/c", T);
+    f.Add(4, "/keep/d", T);
+    f.Add(4, "/z/d", T);
     // Marks by hand, among them the file the rule keeps and every file of a
     // group the rule leaves unmarked.
     f.marks.Mark({1, 0});
     f.marks.Mark({2, 0});
     f.marks.Mark({2, 1});
+    f.marks.Mark({4, 1});
 
     KeepRule rule;
     rule.kind = KeepRule::Kind::InFolder;
     rule.folder = "/keep";
     rule.style = LinuxStyle();
-    const RuleEffect effect = ApplyRule(f.marks, rule);
+    std::vector<int> changed{99};
+    const RuleEffect effect = ApplyRule(f.marks, rule, &changed);
     EXPECT_EQ("-x", MarksOf(f.marks, 1));
     EXPECT_EQ("--", MarksOf(f.marks, 2));
-    EXPECT_EQ(1u, effect.files);
-    EXPECT_EQ(1u, effect.groups);
-    EXPECT_EQ(1u, effect.groupsWithoutKept);
-    EXPECT_EQ(1u, f.marks.MarkedCount());
+    EXPECT_EQ("--", MarksOf(f.marks, 3));
+    EXPECT_EQ("-x", MarksOf(f.marks, 4));
+    EXPECT_EQ(2u, effect.files);
+    EXPECT_EQ(2u, effect.groups);
+    EXPECT_EQ(2u, effect.groupsWithoutKept);
+    EXPECT_EQ(2u, f.marks.MarkedCount());
+    // Only the groups whose check boxes must change.
+    EXPECT_EQ((std::vector<int>{1, 2}), changed);
 }
 
 TEST(MarkRulesTest, APreviewCountsWhatTheRuleWouldMarkAndChangesNothing)
