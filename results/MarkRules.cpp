@@ -6,6 +6,7 @@
 
 #include <wx/wxcrt.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
