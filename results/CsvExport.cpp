@@ -73,7 +73,10 @@ public:
             wxFileName(name.GetPath(), "." + name.GetFullName() + "-").GetFullPath(), &m_file);
         return !m_temporary.empty() && m_file.IsOpened();
     }
-    bool Write(const std::string& bytes) { return bytes.empty() || m_file.Write(bytes.data(), bytes.size()) == bytes.size(); }
+    bool Write(const std::string& bytes)
+    {
+        return bytes.empty() || m_file.Write(bytes.data(), bytes.size()) == bytes.size();
+    }
     bool Finish()
     {
         if (!m_file.Close())
