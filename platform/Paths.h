@@ -11,6 +11,11 @@ namespace platform {
 // The separator the program puts between a directory and a name.
 wxString PathSeparator();
 
+// Whether the file system takes two names that differ only in letter case
+// for one name (Windows), so that a folder the user picks contains a path
+// spelled in another case.
+bool NamesIgnoreCase();
+
 // A file's full path: `directory`, one separator, `name`. The store, the tree
 // and the details query all key on this exact text.
 wxString JoinPath(const wxString& directory, const wxString& name);

@@ -102,10 +102,16 @@ PathArena::Handle PathArena::Add(const wxString& path)
 wxString PathArena::Get(Handle path)
 {
     std::wstring units;
+    Read(path, units);
+    return wxString(units.data(), units.size());
+}
+
+void PathArena::Read(Handle path, std::wstring& units)
+{
+    units.clear();
     const unsigned char* in = path;
     while (*in != kEnd)
         units.push_back(static_cast<wchar_t>(Decode(in)));
-    return wxString(units.data(), units.size());
 }
 
 void PathArena::Clear()

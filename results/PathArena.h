@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <vector>
 
 class PathArena {
@@ -25,6 +26,9 @@ public:
 
     Handle Add(const wxString& path);
     static wxString Get(Handle path);
+    // The same path's wide units into `units`, which a caller reading many
+    // paths reuses, sparing the two allocations of a wxString each.
+    static void Read(Handle path, std::wstring& units);
     // Forgets every path; their handles must not be used any more.
     void Clear();
     // What the stored paths take, in bytes, for the benchmark.

@@ -46,6 +46,11 @@ wxString PathSeparator()
     return "/";
 }
 
+bool NamesIgnoreCase()
+{
+    return false;
+}
+
 std::string PathBytes(const wxString& path)
 {
     const wxCharBuffer bytes = path.mb_str(FileNameConversion());

@@ -9,6 +9,11 @@ wxString PathSeparator()
     return "\\";
 }
 
+bool NamesIgnoreCase()
+{
+    return true;
+}
+
 std::string PathBytes(const wxString& path)
 {
     const std::wstring wide = path.ToStdWstring();
