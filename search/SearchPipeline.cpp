@@ -200,11 +200,6 @@ SearchEnd SearchPipeline::Finish()
                 if (!m_store->EndBatch() && !failed)
                     Fail(SearchEnd::Cause::NotWritten, SearchEnd::Part::None, m_store->LastError());
             });
-    // Once per search rather than per file: a cloud folder holds thousands.
-    if (m_elsewhere > 0)
-        wxLogWarning(_("%s files were not read because their content is not on this computer (cloud files that "
-                       "are not downloaded): they are listed, never grouped."),
-                     std::to_string(m_elsewhere));
     m_bridge->SearchFinished();
     SearchEnd end;
     {
@@ -422,8 +417,11 @@ void SearchPipeline::Record(FoundFile& file)
 {
     const Row row{PathUtf8(file), CreatedUtf8(file.facts), file.facts.size};
     const wxString& directory = *file.directory;
+    // Listed, never read: counted among what the search could not read, so
+    // that its end says copies may be missing.
     if (file.facts.contentElsewhere)
-        ++m_elsewhere;
+        m_counters.unseen.Add(wxString::Format(_("Did not read \"%s\": its content is only in the cloud."),
+                                               platform::JoinPath(directory, file.name)));
     switch (file.content) {
     case FoundFile::Content::Alone:
         Insert("", 0, row, file.sequence);

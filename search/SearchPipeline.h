@@ -127,8 +127,6 @@ private:
     // Group number of each class of identical files that has one.
     std::unordered_map<std::uint32_t, int> m_groups;
     int m_lastGroup = 0;
-    // Files recorded unread because their content is not on this computer.
-    std::uint64_t m_elsewhere = 0;
     // Creation texts made lately, by second. Files made together share
     // their seconds, but the walk meets them in its own order, not in the
     // order they were made: one remembered second missed more often than not.

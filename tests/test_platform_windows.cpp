@@ -708,6 +708,53 @@ TEST(RemoteContent, DecidedFromTheListingsAttributesAndReparseTag)
         EXPECT_EQ(c.elsewhere, platform::ContentIsElsewhere(c.attributes, c.tag)) << c.name;
 }
 
+TEST(RemoteContent, EachListedEntryIsEnteredReadCountedOrSkipped)
+{
+    using platform::ListedAs;
+    constexpr DWORD kRecallOnDataAccess = 0x400000, kRecallOnOpen = 0x40000, kPinned = 0x80000, kUnpinned = 0x100000;
+    constexpr DWORD kCloudTag = 0x9000001A, kCloudTagF = 0x9000F01A, kNotCloud = 0x9000101B;
+    constexpr DWORD kDir = FILE_ATTRIBUTE_DIRECTORY, kReparse = FILE_ATTRIBUTE_REPARSE_POINT;
+    struct Case {
+        const char* name;
+        DWORD attributes;
+        DWORD tag;
+        ListedAs expected;
+    };
+    const Case cases[] = {
+        {"plain folder", kDir, 0, ListedAs::Folder},
+        {"plain file", FILE_ATTRIBUTE_ARCHIVE, 0, ListedAs::File},
+        {"read-only file", FILE_ATTRIBUTE_READONLY, 0, ListedAs::File},
+        // OneDrive's root and every folder in it.
+        {"cloud folder", kDir | kReparse, kCloudTag, ListedAs::Folder},
+        {"cloud folder of another provider", kDir | kReparse | kPinned, kCloudTagF, ListedAs::Folder},
+        {"read-only cloud folder (Desktop under Known Folder Move)", kDir | kReparse | FILE_ATTRIBUTE_READONLY,
+         kCloudTag, ListedAs::Folder},
+        {"cloud file kept on this computer", kReparse | kPinned | FILE_ATTRIBUTE_ARCHIVE, kCloudTag, ListedAs::File},
+        {"cloud file downloaded, not pinned", kReparse, kCloudTag, ListedAs::File},
+        {"cloud placeholder fetched on read", kReparse | kRecallOnDataAccess | kUnpinned, kCloudTag,
+         ListedAs::OnlyInCloud},
+        {"cloud placeholder fetched on open", kReparse | kRecallOnOpen | FILE_ATTRIBUTE_OFFLINE, kCloudTagF,
+         ListedAs::OnlyInCloud},
+        {"offline file of a storage manager", FILE_ATTRIBUTE_OFFLINE, 0, ListedAs::OnlyInCloud},
+        {"symbolic link to a file", kReparse, IO_REPARSE_TAG_SYMLINK, ListedAs::Skipped},
+        {"symbolic link to a folder", kDir | kReparse, IO_REPARSE_TAG_SYMLINK, ListedAs::Skipped},
+        {"junction", kDir | kReparse, IO_REPARSE_TAG_MOUNT_POINT, ListedAs::Skipped},
+        {"junction marked for recall", kDir | kReparse | kRecallOnOpen, IO_REPARSE_TAG_MOUNT_POINT,
+         ListedAs::Skipped},
+        {"symbolic link marked offline", kReparse | FILE_ATTRIBUTE_OFFLINE, IO_REPARSE_TAG_SYMLINK, ListedAs::Skipped},
+        {"reparse tag next to the cloud's", kDir | kReparse, kNotCloud, ListedAs::Skipped},
+        {"cloud tag without the reparse attribute", kDir, kCloudTag, ListedAs::Folder},
+        {"hidden cloud folder", kDir | kReparse | FILE_ATTRIBUTE_HIDDEN, kCloudTag, ListedAs::Skipped},
+        {"system file", FILE_ATTRIBUTE_SYSTEM, 0, ListedAs::Skipped},
+        {"hidden placeholder", FILE_ATTRIBUTE_HIDDEN | kReparse | kRecallOnDataAccess, kCloudTag, ListedAs::Skipped},
+    };
+    const char* names[] = {"skip", "enter as folder", "read file", "count as only in the cloud"};
+    for (const Case& c : cases) {
+        EXPECT_EQ(names[static_cast<int>(c.expected)], names[static_cast<int>(platform::ListedEntry(c.attributes, c.tag))])
+            << c.name;
+    }
+}
+
 TEST_F(FilesTest, AFileMarkedOfflineIsListedAndExaminedWithoutBeingOpened)
 {
     const wxString root = m_dir.Dir("root");

@@ -123,7 +123,7 @@ protected:
 
 }  // namespace
 
-TEST_P(WorkerTest, FilesWhoseContentIsElsewhereAreRecordedUnreadAndNeverGrouped)
+TEST_P(WorkerTest, FilesWhoseContentIsElsewhereAreRecordedUnreadNeverGroupedAndCountedAsUnread)
 {
     // Two equal files marked offline, each with a local copy: the local
     // copies make a group, the marked files stay alone with no digest. They
@@ -159,12 +159,13 @@ TEST_P(WorkerTest, FilesWhoseContentIsElsewhereAreRecordedUnreadAndNeverGrouped)
                                                "local-copy.txt group 1", "local.txt group 1"};
     EXPECT_EQ(expected, rows);
     EXPECT_EQ(Counts(1, 2), outcome.end.counts);
-    EXPECT_EQ(0u, outcome.end.unseen);
-    // One line for the search, with the number of such files.
-    EXPECT_EQ(1, Count(messages, "2 files were not read because their content is not on this computer")) << [&] {
-        std::string all;
-        for (const std::string& m : messages)
-            all += m + "\n";
-        return all;
-    }();
+    // Counted among what the search could not read, so that its end says
+    // copies may be missing, and why.
+    EXPECT_EQ(2u, outcome.end.unseen);
+    EXPECT_NE(wxNOT_FOUND, outcome.end.firstUnseen.Find("only in the cloud")) << outcome.end.firstUnseen;
+    EXPECT_TRUE(outcome.end.firstUnseen.Contains("cloud1.txt") || outcome.end.firstUnseen.Contains("cloud2.txt"))
+        << outcome.end.firstUnseen;
+    // Said once, at the end, not once per file.
+    for (const std::string& message : messages)
+        EXPECT_EQ(std::string::npos, message.find("cloud")) << message;
 }

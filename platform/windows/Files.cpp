@@ -8,8 +8,8 @@ namespace platform {
 namespace {
 
 // Opens a plain file on a disk for reading and says what it is; a link
-// opened as itself, a folder, a device or a pipe put in place of a listed
-// file are turned away (INVALID_HANDLE_VALUE). Sharing write and delete: a
+// opened as itself, a folder, a device, a pipe put in place of a listed
+// file, and a file whose content is not on this computer are turned away (INVALID_HANDLE_VALUE). Sharing write and delete: a
 // file another program writes to (a log) can still be fingerprinted. A
 // program that opened a file without sharing keeps it to itself, and the
 // search skips it.
@@ -22,8 +22,12 @@ HANDLE OpenForReading(const std::wstring& path, BY_HANDLE_FILE_INFORMATION& info
                                     nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return file;
+    // A cloud file is read when its content is here: opened as itself, its
+    // data is read from the disk and never fetched. One whose content went
+    // back to the cloud since it was listed is turned away.
     if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &info) ||
-        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || IsLink(file, info.dwFileAttributes) ||
+        ContentIsElsewhere(info.dwFileAttributes, ReparseTagOf(file, info.dwFileAttributes))) {
         CloseHandle(file);
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "platform/FileFacts.h"
+#include "platform/windows/RemoteContent.h"
 
 #include <windows.h>
 
@@ -67,6 +68,23 @@ inline bool CreatedSeconds(const FILETIME& time, std::int64_t& seconds)
     const std::uint64_t ticks = (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
     seconds = static_cast<std::int64_t>(ticks / 10000000u) - 11644473600LL;
     return ticks != 0;
+}
+
+// The reparse tag of the open `file`, whose attributes are `attributes`; 0
+// when it is no reparse point, or the system does not say.
+inline DWORD ReparseTagOf(HANDLE file, DWORD attributes)
+{
+    if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return 0;
+    FILE_ATTRIBUTE_TAG_INFO tag;
+    return GetFileInformationByHandleEx(file, FileAttributeTagInfo, &tag, sizeof tag) ? tag.ReparseTag : 0;
+}
+
+// Whether the open `file`, described by `attributes`, is a link or junction
+// (a reparse point other than a cloud folder's or file's own).
+inline bool IsLink(HANDLE file, DWORD attributes)
+{
+    return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) && !IsCloudTag(ReparseTagOf(file, attributes));
 }
 
 // What the open `file`, described by `info`, is now.

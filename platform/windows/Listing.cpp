@@ -96,19 +96,9 @@ bool ListDirectory(const std::string& directory, std::uint64_t, DirListing& list
         const DWORD attributes = found.dwFileAttributes;
         if (name == L"." || name == L"..")
             continue;
-        // Hidden and system entries are not the user's files.
-        if (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_DEVICE))
-            continue;
-        // A cloud file's placeholder is a reparse point of the cloud's own
-        // kind, and no link; it is listed with what the listing knows of it,
-        // since opening it, even to look at it, may download it.
         // dwReserved0 holds the reparse tag.
-        const bool elsewhere =
-            !(attributes & FILE_ATTRIBUTE_DIRECTORY) && ContentIsElsewhere(attributes, found.dwReserved0);
-        // Links and junctions are never followed: entering them records one
-        // file under two paths, which then show as copies of each other, and
-        // a junction to an ancestor would never end.
-        if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) && !elsewhere)
+        const ListedAs kind = ListedEntry(attributes, found.dwReserved0);
+        if (kind == ListedAs::Skipped)
             continue;
         bool paired = true;
         DirEntry entry;
@@ -118,9 +108,11 @@ bool ListDirectory(const std::string& directory, std::uint64_t, DirListing& list
             continue;
         }
         entry.text = wxString(name.c_str(), name.size());
-        if (elsewhere)
+        // Opening such a file, even to look at it, may download it: what the
+        // listing says of it stands.
+        if (kind == ListedAs::OnlyInCloud)
             listed->AddListedOnly(entry.bytes, ListedFacts(found));
-        ((attributes & FILE_ATTRIBUTE_DIRECTORY) ? listing.dirs : listing.files).push_back(std::move(entry));
+        (kind == ListedAs::Folder ? listing.dirs : listing.files).push_back(std::move(entry));
     } while (FindNextFileW(search, &found));
     FindClose(search);
     return true;
