@@ -129,6 +129,57 @@ TEST_F(FilesTest, ListingLeavesOutHiddenSystemAndEveryKindOfLink)
     std::cout << links.Describe() << std::endl;
 }
 
+// The walk's first look at a file is the listing's: the same facts as the
+// open file gives, so that reading it and removing it later know it again.
+// Any later look asks the file itself, or a change since the listing would
+// go unseen.
+TEST_F(FilesTest, TheListingTellsWhatTheOpenFileTellsAndOnlyOnce)
+{
+    const wxString root = m_dir.Dir("root");
+    const wxString path = m_dir.File("root/file.txt", "twelve bytes");
+    const std::string folder = platform::PathBytes(root);
+    std::uint64_t device = 0;
+    platform::DirListing listing;
+    ASSERT_TRUE(platform::DirectoryDevice(folder, device));
+    ASSERT_TRUE(platform::ListDirectory(folder, device, listing));
+    platform::FileFacts listed;
+    {
+        // Held with no sharing while the listing's facts are taken: the
+        // file is not opened for them.
+        const ExclusiveHandle held(path);
+        ASSERT_TRUE(held.IsOpen());
+        ASSERT_TRUE(platform::ExamineIn(*listing.folder, "file.txt", listed));
+        platform::FileFacts again;
+        EXPECT_FALSE(platform::ExamineIn(*listing.folder, "file.txt", again)) << "a second look opens the file";
+    }
+    platform::OpenFile file;
+    ASSERT_TRUE(file.OpenExamined(*listing.folder, "file.txt", listed));
+    platform::FileFacts opened;
+    ASSERT_TRUE(file.Facts(opened));
+    EXPECT_EQ(12u, listed.size);
+    EXPECT_EQ(opened.id, listed.id);
+    EXPECT_EQ(opened.modified, listed.modified);
+    EXPECT_EQ(opened.changed, listed.changed);
+    EXPECT_EQ(opened.born, listed.born);
+    EXPECT_EQ(opened.created, listed.created);
+    EXPECT_TRUE(platform::Unchanged(listed, opened));
+    EXPECT_TRUE(platform::SameRecordedFile(listed, opened));
+    // The walk reaches the folder later than the listing ahead of it: the
+    // folder opened again tells the facts as they are then.
+    file.Close();
+    ASSERT_TRUE(WriteExactly(path, "longer than twelve bytes"));
+    platform::NameListing names;
+    ASSERT_TRUE(platform::ListNames(nullptr, folder, folder, device, names));
+    std::shared_ptr<const platform::Folder> reopened;
+    platform::FileId id;
+    ASSERT_TRUE(platform::OpenListedFolder(nullptr, folder, folder, names, reopened, id));
+    EXPECT_EQ(listing.id, id);
+    platform::FileFacts now;
+    ASSERT_TRUE(platform::ExamineIn(*reopened, "file.txt", now));
+    EXPECT_EQ(24u, now.size);
+    EXPECT_EQ(listed.id, now.id);
+}
+
 TEST_F(FilesTest, ExaminedFilesKnowIdentitySizeAndBirth)
 {
     const std::time_t before = std::time(nullptr);

@@ -58,19 +58,24 @@ const std::vector<TreeCase> kWindowsTrees = {
      {0, 0},
      {Scan("root/original.txt"), Scan("root/sub/other.txt"), Finished()}},
 
-    // Two equal files another program keeps to itself: neither can be
-    // opened, so neither is recorded, and they are certainly not copies.
-    {"FilesHeldByAnotherProgramAreNeverGrouped",
+    // Files another program keeps to itself are found from the folder's
+    // listing, never opened for it: one whose size no other file has is
+    // recorded like any other. Two of equal size would have to be read to be
+    // compared, and cannot be: they are recorded alone, never as copies.
+    {"FilesHeldByAnotherProgramAreFoundButNeverGrouped",
      [](const TempDir& dir, HeldOpen& held) {
          for (const char* name : {"root/held1", "root/held2"}) {
              const auto handle = std::make_shared<ExclusiveHandle>(dir.File(name, "equal bytes"));
              ASSERT_TRUE(handle->IsOpen());
              held.push_back(handle);
          }
+         const auto alone = std::make_shared<ExclusiveHandle>(dir.File("root/held-alone", "a size of its own"));
+         ASSERT_TRUE(alone->IsOpen());
+         held.push_back(alone);
          dir.File("root/free1", "other bytes");
          dir.File("root/free2", "other bytes");
      },
-     {{"root/free1", 1}, {"root/free2", 1}},
+     {{"root/free1", 1}, {"root/free2", 1}, {"root/held1", 0}, {"root/held2", 0}, {"root/held-alone", 0}},
      {1, 2}},
 };
 

@@ -45,6 +45,8 @@ std::int64_t Ticks(const FILETIME& time)
     return static_cast<std::int64_t>((static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime);
 }
 
+}  // namespace
+
 // Wine keeps no birth time for the files of a Linux file system: it gives
 // the earlier of the modification and status change times as the creation
 // time, which moves with every write. Such a time tells nothing the
@@ -56,7 +58,6 @@ bool CreationIsBirth()
     return birth;
 }
 
-}  // namespace
 
 void FillFacts(HANDLE file, const BY_HANDLE_FILE_INFORMATION& info, FileFacts& facts)
 {
@@ -75,15 +76,14 @@ void FillFacts(HANDLE file, const BY_HANDLE_FILE_INFORMATION& info, FileFacts& f
                         : 0;
 }
 
-// Windows keeps a file's facts in the file itself, so it is opened here. A
-// file another program holds without sharing fails here, as it would later.
-// A file whose content is elsewhere is not opened: the listing's facts stand.
+// The walk's first look at a file is the listing's: only files that must be
+// read are opened, and a file another program holds without sharing is
+// found all the same (and fails only if it must be read). Any later look
+// opens the file. A file whose content is elsewhere is never opened.
 bool ExamineIn(const Folder& folder, const std::string& name, FileFacts& facts)
 {
-    if (const FileFacts* listed = folder.ListedOnly(name)) {
-        facts = *listed;
+    if (folder.TakeListed(name, facts))
         return true;
-    }
     BY_HANDLE_FILE_INFORMATION info;
     const HandleCloser file{OpenForReading(PathIn(folder, name), info)};
     if (file.handle == INVALID_HANDLE_VALUE)

@@ -87,6 +87,11 @@ inline bool IsLink(HANDLE file, DWORD attributes)
     return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) && !IsCloudTag(ReparseTagOf(file, attributes));
 }
 
+// Whether the file system's creation time is a birth time. Wine keeps none
+// for the files of a Linux file system: it gives the earlier of the
+// modification and status change times, which moves with every write.
+bool CreationIsBirth();
+
 // What the open `file`, described by `info`, is now.
 void FillFacts(HANDLE file, const BY_HANDLE_FILE_INFORMATION& info, FileFacts& facts);
 
