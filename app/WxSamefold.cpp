@@ -2,9 +2,11 @@
 
 #include "mainwindow/Pictures.h"
 #include "mainwindow/WindowsSamefold.h"
+#include "platform/InstanceLock.h"
 #include "platform/Paths.h"
 
 #include <wx/image.h>
+#include <wx/toplevel.h>
 #include <wx/wxsqlite3.h>
 
 #include <cstdio>
@@ -13,6 +15,17 @@ wxBEGIN_EVENT_TABLE(WxSamefold, wxApp)
 wxEND_EVENT_TABLE()
 
 wxIMPLEMENT_CLASS(WxSamefold, wxApp);
+
+void BringTopWindowForward()
+{
+    auto* window = wxDynamicCast(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, wxTopLevelWindow);
+    if (!window)
+        return;
+    if (window->IsIconized())
+        window->Iconize(false);
+    window->Show();
+    window->Raise();
+}
 
 bool WxSamefold::OnInit()
 {
@@ -25,6 +38,8 @@ bool WxSamefold::OnInit()
     wxImage::AddHandler(new wxPNGHandler);
     wxImage::AddHandler(new wxJPEGHandler);
     wxImage::AddHandler(new wxGIFHandler);
+    // A second start ends at once; the user meant this window.
+    platform::InstanceLock::WhenAnotherStarts([] { BringTopWindowForward(); });
 
     auto* window = new WindowsSamefold(nullptr, wxID_ANY, "Samefold", wxDefaultPosition, wxSize(800, 600),
                                        wxCAPTION | wxRESIZE_BORDER | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxMAXIMIZE_BOX |

@@ -3,6 +3,10 @@
 
 #include <wx/app.h>
 
+// Restores the program's main window and brings it to the front; what the
+// running copy does when the user starts another. Main thread.
+void BringTopWindowForward();
+
 class WxSamefold : public wxApp {
 public:
     bool OnInit() override;

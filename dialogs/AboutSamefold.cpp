@@ -21,6 +21,9 @@ wxIMPLEMENT_DYNAMIC_CLASS(AboutSamefold, wxDialog);
 
 const char* const AboutSamefold::kSiteLabel = "samefold.example.org";
 const char* const AboutSamefold::kSiteAddress = "https://samefold.example.org/";
+const char* const AboutSamefold::kLicenceLine =
+    "Copyright (c) 2026 The Samefold developers. Free software under the MIT licence:\n"
+    "see LICENSE, and THIRD-PARTY for the libraries it is built on.";
 
 AboutSamefold::AboutSamefold() {}
 
@@ -88,6 +91,11 @@ void AboutSamefold::CreateControls()
     linkRow->Add(new wxStaticText(this, wxID_STATIC, wxGetTranslation("for news, updates and support."),
                                   wxDefaultPosition, wxDefaultSize, 0, "staticText"),
                  0, wxALIGN_CENTER_VERTICAL | wxALL, 3);
+
+    auto* licence = new wxStaticText(this, wxID_STATIC, wxGetTranslation(kLicenceLine), wxDefaultPosition,
+                                     wxDefaultSize, 0, "licenceText");
+    licence->SetFont(wxFont(8, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, "Tahoma"));
+    column->Add(licence, 0, wxALL, 5);
 
     auto* buttonRow = new wxBoxSizer(wxHORIZONTAL);
     top->Add(buttonRow, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);

@@ -19,6 +19,9 @@ public:
     // The maker's site, shown as the link.
     static const char* const kSiteLabel;
     static const char* const kSiteAddress;
+    // Who holds the copyright and under which licence the program is given;
+    // the files named are installed beside the program.
+    static const char* const kLicenceLine;
 
 private:
     template <class Dialog>

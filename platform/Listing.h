@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -35,22 +36,35 @@ public:
     // In file-system bytes, as it was listed.
     const std::string& Path() const { return m_path; }
 
-    // Files of the listing that must not be opened, not even to be examined
-    // (FileFacts::contentElsewhere), with what the listing told of them; null
-    // for any other name. Filled by ListDirectory before the folder is shared.
-    const FileFacts* ListedOnly(const std::string& name) const
+    // What the listing told of the file `name`, where the system's listing
+    // tells enough (Windows: size, times and identity come with the names,
+    // and opening a file is slow, an antivirus scan each time). Given out
+    // once, for the walk's first look at the file: a later look (is the file
+    // still as the walk saw it?) asks the file itself. A file whose content
+    // is elsewhere (FileFacts::contentElsewhere) must not be opened, not
+    // even to be examined: its facts are given every time. False for any
+    // other name. Filled by the listing before the folder is shared; any
+    // thread after that.
+    bool TakeListed(const std::string& name, FileFacts& facts) const
     {
-        if (m_listedOnly.empty())
-            return nullptr;
-        const auto found = m_listedOnly.find(name);
-        return found == m_listedOnly.end() ? nullptr : &found->second;
+        std::lock_guard<std::mutex> lock(m_listedMutex);
+        if (m_listed.empty())
+            return false;
+        const auto found = m_listed.find(name);
+        if (found == m_listed.end())
+            return false;
+        facts = found->second;
+        if (!facts.contentElsewhere)
+            m_listed.erase(found);
+        return true;
     }
-    void AddListedOnly(const std::string& name, const FileFacts& facts) { m_listedOnly[name] = facts; }
+    void AddListed(const std::string& name, const FileFacts& facts) { m_listed[name] = facts; }
 
 private:
     std::intptr_t m_handle;
     std::string m_path;
-    std::unordered_map<std::string, FileFacts> m_listedOnly;
+    mutable std::mutex m_listedMutex;
+    mutable std::unordered_map<std::string, FileFacts> m_listed;
 };
 
 struct DirListing {
@@ -112,9 +126,6 @@ struct NameListing {
     // False once the files' names were dropped (the walk then lists the
     // folder again when it comes to it); `files` still says how many.
     bool filesCarried = false;
-    // The files that must not be opened (Folder::ListedOnly), with what the
-    // listing told of them; only ever filled on Windows.
-    std::vector<std::pair<std::string, FileFacts>> listedOnly;
     // Open on the folder, for listing its subfolders relative to it.
     std::unique_ptr<Folder> folder;
 };
@@ -126,7 +137,8 @@ bool ListNames(const Folder* parent, const std::string& name, const std::string&
                NameListing& listing);
 
 // Opens again the folder `listed` was made of, so that its files can be
-// examined and read; `id` as in DirListing. False when it cannot be opened
+// examined and read; `id` as in DirListing. Where the listing tells the
+// files' facts (Folder::TakeListed), they are read afresh here. False when it cannot be opened
 // (then LastFailureWasNoRoom() tells why).
 bool OpenListedFolder(const Folder* parent, const std::string& name, const std::string& directory,
                       const NameListing& listed, std::shared_ptr<const Folder>& folder, FileId& id);

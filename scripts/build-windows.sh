@@ -7,7 +7,8 @@
 #   3. lays out the portable folder build-windows/Samefold/ (the program with
 #      its data files beside it) and zips it as Samefold-windows-x64.zip;
 #   4. makes the setup program Samefold-setup-<version>-x64.exe from the same
-#      folder with NSIS (data/windows/samefold.nsi).
+#      folder with NSIS (data/windows/samefold.nsi), which shows LICENSE and
+#      installs it and THIRD-PARTY beside the program.
 # Environment: JOBS (default 2), SAMEFOLD_WINDOWS_DEPS (cache root).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -37,6 +38,9 @@ rm -rf "$portable" "$build/Samefold-windows-x64.zip"
 mkdir -p "$portable"
 x86_64-w64-mingw32-strip -o "$portable/samefold.exe" "$build/samefold.exe"
 cp -r data/toolbarico data/htfile data/samefoldlogo.png "$portable/"
+# The licences beside the program, with the line ends Notepad shows.
+sed 's/$/\r/' LICENSE >"$portable/LICENSE.txt"
+sed 's/$/\r/' THIRD-PARTY >"$portable/THIRD-PARTY.txt"
 (cd "$build" && zip -qr Samefold-windows-x64.zip Samefold)
 echo "build-windows: $portable and $build/Samefold-windows-x64.zip"
 
@@ -68,6 +72,8 @@ mkdir -p "$nsis"
     echo "RMDir \"\$INSTDIR\\${dir//\//\\}\""
   done
 ) >"$nsis/remove.nsh"
-makensis -V2 -DVERSION="$version" -DFILES="$nsis/files.nsh" -DREMOVE="$nsis/remove.nsh" -DOUTFILE="$setup" \
-  data/windows/samefold.nsi >&2
+# Windows' version resource holds four numbers: 1.0 is 1.0.0.0, 1.2.3 is 1.2.3.0.
+version4=$(echo "$version.0.0.0" | cut -d. -f1-4)
+makensis -V2 -DVERSION="$version" -DVERSION4="$version4" -DLICENSE="$portable/LICENSE.txt" \
+  -DFILES="$nsis/files.nsh" -DREMOVE="$nsis/remove.nsh" -DOUTFILE="$setup" data/windows/samefold.nsi >&2
 echo "build-windows: $setup"

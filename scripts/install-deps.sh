@@ -9,7 +9,7 @@ packages=(
   g++ cmake ninja-build pkg-config ccache
   libwxgtk3.2-dev libwxsqlite3-3.2-dev libsqlite3-dev libssl-dev libmount-dev libblkid-dev liburing-dev libglib2.0-dev libgtest-dev
   shared-mime-info hicolor-icon-theme adwaita-icon-theme librsvg2-common xdg-utils fonts-dejavu-core
-  xvfb xauth xdotool imagemagick x11-apps
+  xvfb xauth xdotool imagemagick x11-apps x11-utils
 )
 # Other scripts ask for more packages of their own through this variable.
 read -r -a extra <<<"${SAMEFOLD_EXTRA_PACKAGES:-}"

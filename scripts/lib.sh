@@ -26,14 +26,22 @@ install_missing() {
     sudo=(sudo)
   fi
   export DEBIAN_FRONTEND=noninteractive
-  # The package lists may be missing or old on a fresh machine, and the dpkg
-  # lock can be busy for a moment at boot or while another installer runs:
-  # refresh and retry once.
-  if ! "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}" >&2; then
-    sleep 5
-    "${sudo[@]}" apt-get update >&2
-    "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}" >&2
+  # The package lists may be missing or old on a fresh machine: when the
+  # install fails, refresh them and try again. A busy lock is waited for.
+  if ! apt_get "${sudo[@]}" install -y --no-install-recommends "${missing[@]}" >&2; then
+    apt_get "${sudo[@]}" update >&2
+    apt_get "${sudo[@]}" install -y --no-install-recommends "${missing[@]}" >&2
   fi
+}
+
+# apt_get [sudo] ARGS...: apt-get ARGS, run through sudo when the first
+# argument is "sudo". Another installer (unattended upgrades at boot, a
+# second build on the same machine) may hold the package lock for minutes:
+# apt waits up to ten minutes for it instead of failing at once.
+apt_get() {
+  local runner=()
+  [[ "${1:-}" == sudo ]] && { runner=(sudo); shift; }
+  "${runner[@]}" apt-get -o DPkg::Lock::Timeout=600 "$@"
 }
 
 # build_step CACHE NAME WHAT FUNCTION: runs FUNCTION once for the cache
@@ -60,7 +68,7 @@ build_step() {
 # missing from a snapshot mirror, and the upstream tarball is all the builds
 # that use this need.
 unpack_source() {
-  apt-get source --download-only "$1" >&2 || true
+  apt_get source --download-only "$1" >&2 || true
   local file tarball=
   for file in ./"$1"_*.orig.tar.*; do
     [[ -f "$file" && "$file" != *.asc ]] && { tarball=$file; break; }

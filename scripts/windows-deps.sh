@@ -44,7 +44,7 @@ enable_sources() {
     sed -e 's/^Types: deb$/Types: deb-src/' "$file"
     echo
   done | "${sudo[@]}" tee "$list" >/dev/null
-  "${sudo[@]}" apt-get update >&2
+  apt_get "${sudo[@]}" update >&2
 }
 
 # Each build_libX runs in a fresh work folder of its own (scripts/lib.sh).
@@ -72,7 +72,7 @@ build_libjpeg() {
 build_wx() {
   # Debian's source with its patches applied (bundled png, jpeg, zlib and
   # expat removed).
-  apt-get source wxwidgets3.2 >&2 || true
+  apt_get source wxwidgets3.2 >&2 || true
   local srcdir
   srcdir=$(find . -maxdepth 1 -mindepth 1 -type d -name 'wxwidgets3.2*' | head -n1)
   [[ -n "$srcdir" ]] || { log "wxwidgets3.2 source did not unpack"; return 1; }

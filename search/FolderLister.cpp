@@ -120,7 +120,6 @@ void FolderLister::Queue(ListedFolder&& folder)
             std::string().swap(folder.listing.names);
             std::string().swap(folder.listing.unnamed);
             std::string().swap(folder.listing.unnamedDirs);
-            folder.listing.listedOnly.clear();
         }
         m_aheadSize += SizeOf(folder);
         m_ahead.push_back(std::move(folder));

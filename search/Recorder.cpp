@@ -211,8 +211,11 @@ void Recorder::Record(FoundFile& file)
 {
     const Row row{PathUtf8(file), CreatedUtf8(file.facts), file.facts.size};
     const wxString& directory = *file.directory;
+    // Listed, never read: counted among what the search could not read, so
+    // that its end says copies may be missing.
     if (file.facts.contentElsewhere)
-        ++m_elsewhere;
+        m_counters.unseen.Add(wxString::Format(_("Did not read \"%s\": its content is only in the cloud."),
+                                               platform::JoinPath(directory, file.name)));
     switch (file.content) {
     case FoundFile::Content::Alone:
         Insert("", 0, row, file.sequence);

@@ -49,9 +49,6 @@ public:
     // throws StoreFailure.
     void WriteRows();
 
-    // Worker thread, or after the report: files recorded unread because
-    // their content is not on this computer.
-    std::uint64_t Elsewhere() const { return m_elsewhere; }
     // Seconds spent in store statements.
     double StoreSeconds() const { return m_storeWatch.Time() / 1000.0; }
 
@@ -93,7 +90,6 @@ private:
     // Group number of each class of identical files that has one.
     std::unordered_map<std::uint32_t, int> m_groups;
     int m_lastGroup = 0;
-    std::uint64_t m_elsewhere = 0;
     // Creation texts made lately, by second. Files made together share
     // their seconds, but the walk meets them in its own order, not in the
     // order they were made: one remembered second missed more often than not.

@@ -191,11 +191,6 @@ SearchEnd SearchPipeline::Finish()
                 if (!m_store->EndBatch() && !failed)
                     Fail(SearchEnd::Cause::NotWritten, SearchEnd::Part::None, m_store->LastError());
             });
-    // Once per search rather than per file: a cloud folder holds thousands.
-    if (m_recorder.Elsewhere() > 0)
-        wxLogWarning(_("%s files were not read because their content is not on this computer (cloud files that "
-                       "are not downloaded): they are listed, never grouped."),
-                     std::to_string(m_recorder.Elsewhere()));
     m_bridge->SearchFinished();
     SearchEnd end;
     {

@@ -7,6 +7,7 @@
 #include <wx/html/htmlwin.h>
 #include <wx/hyperlink.h>
 #include <wx/statbmp.h>
+#include <wx/stattext.h>
 
 namespace {
 
@@ -61,6 +62,9 @@ TEST_F(WindowTest, AboutBoxShowsLogoNameAndLink)
                       auto* link = wxDynamicCast(about->FindWindow("hyperlink"), wxHyperlinkCtrl);
                       ASSERT_TRUE(link);
                       EXPECT_EQ(AboutSamefold::kSiteAddress, link->GetURL());
+                      auto* licence = wxDynamicCast(about->FindWindow("licenceText"), wxStaticText);
+                      ASSERT_TRUE(licence);
+                      EXPECT_TRUE(licence->GetLabel().Contains("MIT licence")) << licence->GetLabel();
                       EXPECT_TRUE(about->FindWindow(ID_BUTTON_CLOSE));
                   }));
     EXPECT_FALSE(AboutSamefold::LoadPicture("SamefoldLogo.png").IsOk());

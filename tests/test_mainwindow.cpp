@@ -303,6 +303,84 @@ TEST(Program, SecondCopyEndsAtOnceAndLeavesTheFirstCopysDatabase)
     WaitFor(first, 5000);
 }
 
+namespace {
+
+// The top-level windows of the display, lowest first (no window manager runs
+// under Xvfb: each window is a child of the root).
+std::vector<wxString> StackingOrder()
+{
+    wxArrayString lines, ignored;
+    wxExecute("xwininfo -root -children", lines, ignored, wxEXEC_SYNC);
+    std::vector<wxString> ids;
+    for (const wxString& line : lines) {
+        const wxString trimmed = wxString(line).Trim(false);
+        if (trimmed.StartsWith("0x"))
+            ids.push_back(trimmed.BeforeFirst(' '));
+    }
+    std::reverse(ids.begin(), ids.end());
+    return ids;
+}
+
+// The X window id of the first visible window whose name is `name`, in the
+// form xwininfo gives it; empty when there is none.
+wxString WindowNamed(const wxString& name)
+{
+    wxArrayString ids, ignored;
+    wxExecute("xdotool search --onlyvisible --name ^" + name + "$", ids, ignored, wxEXEC_SYNC);
+    long id = 0;
+    return !ids.empty() && ids[0].ToLong(&id) ? wxString::Format("0x%lx", id) : wxString();
+}
+
+// Where `id` stands in `order`, from the bottom; -1 when it is not there.
+int Height(const std::vector<wxString>& order, const wxString& id)
+{
+    const auto found = std::find(order.begin(), order.end(), id);
+    return found == order.end() ? -1 : static_cast<int>(found - order.begin());
+}
+
+}  // namespace
+
+// The user starts the program again while it runs behind another window:
+// the second copy ends with -1, and the running window comes to the front.
+TEST(Program, SecondStartBringsTheRunningWindowToTheFront)
+{
+    InstalledCopy copy;
+    const pid_t first = copy.Start();
+    ASSERT_TRUE(WaitForTable(copy.Folder() + "/cfconfig.db"));
+    wxString window;
+    for (int i = 0; i < 250 && window.empty(); ++i) {
+        window = WindowNamed("Samefold");
+        wxMilliSleep(20);
+    }
+    ASSERT_FALSE(window.empty());
+
+    // Another program's window over it, the size of the screen.
+    const char* const cover[] = {"xlogo", "-name", "cover", "-geometry", "1280x1024+0+0", nullptr};
+    const long coverPid = wxExecute(cover, wxEXEC_ASYNC);
+    ASSERT_GT(coverPid, 0);
+    wxString covering;
+    for (int i = 0; i < 250 && covering.empty(); ++i) {
+        covering = WindowNamed("cover");
+        wxMilliSleep(20);
+    }
+    ASSERT_FALSE(covering.empty());
+    for (int i = 0; i < 250 && Height(StackingOrder(), covering) < Height(StackingOrder(), window); ++i)
+        wxMilliSleep(20);
+    ASSERT_GT(Height(StackingOrder(), covering), Height(StackingOrder(), window)) << "the cover is over the window";
+
+    const pid_t second = copy.Start();
+    EXPECT_EQ(255, WaitFor(second, 10000)) << "exit status -1";
+    for (int i = 0; i < 250 && Height(StackingOrder(), window) < Height(StackingOrder(), covering); ++i)
+        wxMilliSleep(20);
+    EXPECT_GT(Height(StackingOrder(), window), Height(StackingOrder(), covering)) << "the window is in front";
+    EXPECT_EQ(-1000, WaitFor(first, 10)) << "the first copy still runs";
+
+    kill(static_cast<pid_t>(coverPid), SIGTERM);
+    waitpid(static_cast<pid_t>(coverPid), nullptr, 0);
+    kill(first, SIGTERM);
+    WaitFor(first, 5000);
+}
+
 TEST(Program, UnwritableProgramFolderPutsTheStoreInTheUsersCacheElseShowsTheDatabaseMessage)
 {
     // As nobody, who cannot write the program folder: with a home folder the

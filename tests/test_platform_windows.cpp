@@ -129,6 +129,57 @@ TEST_F(FilesTest, ListingLeavesOutHiddenSystemAndEveryKindOfLink)
     std::cout << links.Describe() << std::endl;
 }
 
+// The walk's first look at a file is the listing's: the same facts as the
+// open file gives, so that reading it and removing it later know it again.
+// Any later look asks the file itself, or a change since the listing would
+// go unseen.
+TEST_F(FilesTest, TheListingTellsWhatTheOpenFileTellsAndOnlyOnce)
+{
+    const wxString root = m_dir.Dir("root");
+    const wxString path = m_dir.File("root/file.txt", "twelve bytes");
+    const std::string folder = platform::PathBytes(root);
+    std::uint64_t device = 0;
+    platform::DirListing listing;
+    ASSERT_TRUE(platform::DirectoryDevice(folder, device));
+    ASSERT_TRUE(platform::ListDirectory(folder, device, listing));
+    platform::FileFacts listed;
+    {
+        // Held with no sharing while the listing's facts are taken: the
+        // file is not opened for them.
+        const ExclusiveHandle held(path);
+        ASSERT_TRUE(held.IsOpen());
+        ASSERT_TRUE(platform::ExamineIn(*listing.folder, "file.txt", listed));
+        platform::FileFacts again;
+        EXPECT_FALSE(platform::ExamineIn(*listing.folder, "file.txt", again)) << "a second look opens the file";
+    }
+    platform::OpenFile file;
+    ASSERT_TRUE(file.OpenExamined(*listing.folder, "file.txt", listed));
+    platform::FileFacts opened;
+    ASSERT_TRUE(file.Facts(opened));
+    EXPECT_EQ(12u, listed.size);
+    EXPECT_EQ(opened.id, listed.id);
+    EXPECT_EQ(opened.modified, listed.modified);
+    EXPECT_EQ(opened.changed, listed.changed);
+    EXPECT_EQ(opened.born, listed.born);
+    EXPECT_EQ(opened.created, listed.created);
+    EXPECT_TRUE(platform::Unchanged(listed, opened));
+    EXPECT_TRUE(platform::SameRecordedFile(listed, opened));
+    // The walk reaches the folder later than the listing ahead of it: the
+    // folder opened again tells the facts as they are then.
+    file.Close();
+    ASSERT_TRUE(WriteExactly(path, "longer than twelve bytes"));
+    platform::NameListing names;
+    ASSERT_TRUE(platform::ListNames(nullptr, folder, folder, device, names));
+    std::shared_ptr<const platform::Folder> reopened;
+    platform::FileId id;
+    ASSERT_TRUE(platform::OpenListedFolder(nullptr, folder, folder, names, reopened, id));
+    EXPECT_EQ(listing.id, id);
+    platform::FileFacts now;
+    ASSERT_TRUE(platform::ExamineIn(*reopened, "file.txt", now));
+    EXPECT_EQ(24u, now.size);
+    EXPECT_EQ(listed.id, now.id);
+}
+
 TEST_F(FilesTest, ExaminedFilesKnowIdentitySizeAndBirth)
 {
     const std::time_t before = std::time(nullptr);
@@ -706,6 +757,53 @@ TEST(RemoteContent, DecidedFromTheListingsAttributesAndReparseTag)
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.elsewhere, platform::ContentIsElsewhere(c.attributes, c.tag)) << c.name;
+}
+
+TEST(RemoteContent, EachListedEntryIsEnteredReadCountedOrSkipped)
+{
+    using platform::ListedAs;
+    constexpr DWORD kRecallOnDataAccess = 0x400000, kRecallOnOpen = 0x40000, kPinned = 0x80000, kUnpinned = 0x100000;
+    constexpr DWORD kCloudTag = 0x9000001A, kCloudTagF = 0x9000F01A, kNotCloud = 0x9000101B;
+    constexpr DWORD kDir = FILE_ATTRIBUTE_DIRECTORY, kReparse = FILE_ATTRIBUTE_REPARSE_POINT;
+    struct Case {
+        const char* name;
+        DWORD attributes;
+        DWORD tag;
+        ListedAs expected;
+    };
+    const Case cases[] = {
+        {"plain folder", kDir, 0, ListedAs::Folder},
+        {"plain file", FILE_ATTRIBUTE_ARCHIVE, 0, ListedAs::File},
+        {"read-only file", FILE_ATTRIBUTE_READONLY, 0, ListedAs::File},
+        // OneDrive's root and every folder in it.
+        {"cloud folder", kDir | kReparse, kCloudTag, ListedAs::Folder},
+        {"cloud folder of another provider", kDir | kReparse | kPinned, kCloudTagF, ListedAs::Folder},
+        {"read-only cloud folder (Desktop under Known Folder Move)", kDir | kReparse | FILE_ATTRIBUTE_READONLY,
+         kCloudTag, ListedAs::Folder},
+        {"cloud file kept on this computer", kReparse | kPinned | FILE_ATTRIBUTE_ARCHIVE, kCloudTag, ListedAs::File},
+        {"cloud file downloaded, not pinned", kReparse, kCloudTag, ListedAs::File},
+        {"cloud placeholder fetched on read", kReparse | kRecallOnDataAccess | kUnpinned, kCloudTag,
+         ListedAs::OnlyInCloud},
+        {"cloud placeholder fetched on open", kReparse | kRecallOnOpen | FILE_ATTRIBUTE_OFFLINE, kCloudTagF,
+         ListedAs::OnlyInCloud},
+        {"offline file of a storage manager", FILE_ATTRIBUTE_OFFLINE, 0, ListedAs::OnlyInCloud},
+        {"symbolic link to a file", kReparse, IO_REPARSE_TAG_SYMLINK, ListedAs::Skipped},
+        {"symbolic link to a folder", kDir | kReparse, IO_REPARSE_TAG_SYMLINK, ListedAs::Skipped},
+        {"junction", kDir | kReparse, IO_REPARSE_TAG_MOUNT_POINT, ListedAs::Skipped},
+        {"junction marked for recall", kDir | kReparse | kRecallOnOpen, IO_REPARSE_TAG_MOUNT_POINT,
+         ListedAs::Skipped},
+        {"symbolic link marked offline", kReparse | FILE_ATTRIBUTE_OFFLINE, IO_REPARSE_TAG_SYMLINK, ListedAs::Skipped},
+        {"reparse tag next to the cloud's", kDir | kReparse, kNotCloud, ListedAs::Skipped},
+        {"cloud tag without the reparse attribute", kDir, kCloudTag, ListedAs::Folder},
+        {"hidden cloud folder", kDir | kReparse | FILE_ATTRIBUTE_HIDDEN, kCloudTag, ListedAs::Skipped},
+        {"system file", FILE_ATTRIBUTE_SYSTEM, 0, ListedAs::Skipped},
+        {"hidden placeholder", FILE_ATTRIBUTE_HIDDEN | kReparse | kRecallOnDataAccess, kCloudTag, ListedAs::Skipped},
+    };
+    const char* names[] = {"skip", "enter as folder", "read file", "count as only in the cloud"};
+    for (const Case& c : cases) {
+        EXPECT_EQ(names[static_cast<int>(c.expected)], names[static_cast<int>(platform::ListedEntry(c.attributes, c.tag))])
+            << c.name;
+    }
 }
 
 TEST_F(FilesTest, AFileMarkedOfflineIsListedAndExaminedWithoutBeingOpened)

@@ -13,6 +13,7 @@
 #include <wx/init.h>
 
 #include <functional>
+#include <map>
 #include <iostream>
 #include <string>
 
@@ -126,6 +127,37 @@ TEST(RemovalOnWindows, AFileReplacedByAnotherWithTheSameNameBytesAndTimesStays)
         ASSERT_TRUE(MoveFileExW(newcomer.wc_str(), path.wc_str(), MOVEFILE_REPLACE_EXISTING));
         EXPECT_EQ(Removal::Changed, RemoveBy(road, copy, kept)) << NameOf(road);
         EXPECT_TRUE(HoldsExactly(path, kBytes)) << NameOf(road);
+    }
+}
+
+// What a search recorded of each file comes from the folder's listing,
+// not from the file: the removal road, which looks at the file itself, must
+// know it again, or it would refuse every file. A file another program holds
+// without sharing is found all the same when nothing needs to read it.
+TEST(RemovalOnWindows, FilesKnownFromTheSearchsListingAreRemovedByBothRoads)
+{
+    wxInitializer init;
+    for (const Road road : kRoads) {
+        TempDir dir;
+        const wxString kept = dir.File("root/kept", kBytes);
+        const wxString copy = dir.File("root/sub/copy", kBytes);
+        const wxString held = dir.File("root/held, of a size no other file has", "alone");
+        const ExclusiveHandle holder(held);
+        ASSERT_TRUE(holder.IsOpen());
+        RecordingBridge bridge;
+        const wxString root = dir.PathOf("root");
+        const SearchOutcome outcome =
+            RunSearch(wxArrayString(1, &root), WorkerSamefold::DigestMode::OnDemand, nullptr, &bridge);
+        EXPECT_EQ(Counts(1, 2), outcome.end.counts) << NameOf(road);
+        EXPECT_EQ(0u, outcome.end.unseen) << NameOf(road) << ": " << outcome.end.firstUnseen;
+        const std::map<wxString, platform::FileIdentity> identities = bridge.Identities();
+        ASSERT_EQ(1u, identities.count(kept)) << NameOf(road);
+        ASSERT_EQ(1u, identities.count(copy)) << NameOf(road);
+        const RecordedFile keptFile{kept, identities.at(kept)}, copyFile{copy, identities.at(copy)};
+        ASSERT_TRUE(keptFile.identity.known && copyFile.identity.known) << NameOf(road);
+        EXPECT_EQ(Removal::Removed, RemoveBy(road, copyFile, keptFile)) << NameOf(road);
+        EXPECT_FALSE(IsThereExactly(copy)) << NameOf(road);
+        EXPECT_TRUE(HoldsExactly(kept, kBytes)) << NameOf(road);
     }
 }
 

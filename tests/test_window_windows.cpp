@@ -2,6 +2,12 @@
 // (test_search_window.cpp, test_file_actions.cpp).
 #include "FileActionsFixture.h"
 
+#include "common/DataFolder.h"
+#include "platform/InstanceLock.h"
+#include "platform/Locations.h"
+
+#include <iostream>
+
 #include <windows.h>
 
 // Names that mean something to the command interpreter or to a command
@@ -67,4 +73,25 @@ TEST_F(FileActionsTest, OpenSaysSoWhenNothingCanOpenTheFile)
     wxTEST_DIALOG(Command(ID_OPEN_FILE), ExpectMessage(files[0] + " could not be opened.\n\nThe file is no longer "
                                                                   "there.",
                                                        "Samefold", wxOK | wxICON_ERROR));
+}
+
+// A second start finds the lock of the store folder taken: before it ends,
+// the running copy's window comes back from the taskbar to the front. The
+// window here is the real one, and its lock is the one it took at start.
+TEST_F(FileActionsTest, ASecondStartBringsTheRunningWindowForward)
+{
+    wxString store;
+    ASSERT_TRUE(platform::StoreDirectory(WindowsSamefold::ProgramDirectory(), DataFolder::Get(), store));
+    const HWND window = m_window->GetHWND();
+    ShowWindow(window, SW_MINIMIZE);
+    Pump(200);
+    ASSERT_TRUE(IsIconic(window)) << "this system could not minimise the window";
+
+    platform::InstanceLock second;
+    EXPECT_FALSE(second.Acquire(store));
+    Pump(200);
+    EXPECT_FALSE(IsIconic(window));
+    EXPECT_TRUE(IsWindowVisible(window));
+    std::cout << "the window is " << (GetForegroundWindow() == window ? "" : "not ") << "the foreground window"
+              << std::endl;
 }

@@ -58,19 +58,24 @@ const std::vector<TreeCase> kWindowsTrees = {
      {0, 0},
      {Scan("root/original.txt"), Scan("root/sub/other.txt"), Finished()}},
 
-    // Two equal files another program keeps to itself: neither can be
-    // opened, so neither is recorded, and they are certainly not copies.
-    {"FilesHeldByAnotherProgramAreNeverGrouped",
+    // Files another program keeps to itself are found from the folder's
+    // listing, never opened for it: one whose size no other file has is
+    // recorded like any other. Two of equal size would have to be read to be
+    // compared, and cannot be: they are recorded alone, never as copies.
+    {"FilesHeldByAnotherProgramAreFoundButNeverGrouped",
      [](const TempDir& dir, HeldOpen& held) {
          for (const char* name : {"root/held1", "root/held2"}) {
              const auto handle = std::make_shared<ExclusiveHandle>(dir.File(name, "equal bytes"));
              ASSERT_TRUE(handle->IsOpen());
              held.push_back(handle);
          }
+         const auto alone = std::make_shared<ExclusiveHandle>(dir.File("root/held-alone", "a size of its own"));
+         ASSERT_TRUE(alone->IsOpen());
+         held.push_back(alone);
          dir.File("root/free1", "other bytes");
          dir.File("root/free2", "other bytes");
      },
-     {{"root/free1", 1}, {"root/free2", 1}},
+     {{"root/free1", 1}, {"root/free2", 1}, {"root/held1", 0}, {"root/held2", 0}, {"root/held-alone", 0}},
      {1, 2}},
 };
 
@@ -123,7 +128,7 @@ protected:
 
 }  // namespace
 
-TEST_P(WorkerTest, FilesWhoseContentIsElsewhereAreRecordedUnreadAndNeverGrouped)
+TEST_P(WorkerTest, FilesWhoseContentIsElsewhereAreRecordedUnreadNeverGroupedAndCountedAsUnread)
 {
     // Two equal files marked offline, each with a local copy: the local
     // copies make a group, the marked files stay alone with no digest. They
@@ -159,12 +164,13 @@ TEST_P(WorkerTest, FilesWhoseContentIsElsewhereAreRecordedUnreadAndNeverGrouped)
                                                "local-copy.txt group 1", "local.txt group 1"};
     EXPECT_EQ(expected, rows);
     EXPECT_EQ(Counts(1, 2), outcome.end.counts);
-    EXPECT_EQ(0u, outcome.end.unseen);
-    // One line for the search, with the number of such files.
-    EXPECT_EQ(1, Count(messages, "2 files were not read because their content is not on this computer")) << [&] {
-        std::string all;
-        for (const std::string& m : messages)
-            all += m + "\n";
-        return all;
-    }();
+    // Counted among what the search could not read, so that its end says
+    // copies may be missing, and why.
+    EXPECT_EQ(2u, outcome.end.unseen);
+    EXPECT_NE(wxNOT_FOUND, outcome.end.firstUnseen.Find("only in the cloud")) << outcome.end.firstUnseen;
+    EXPECT_TRUE(outcome.end.firstUnseen.Contains("cloud1.txt") || outcome.end.firstUnseen.Contains("cloud2.txt"))
+        << outcome.end.firstUnseen;
+    // Said once, at the end, not once per file.
+    for (const std::string& message : messages)
+        EXPECT_EQ(std::string::npos, message.find("cloud")) << message;
 }

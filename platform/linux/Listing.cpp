@@ -149,7 +149,6 @@ bool ListNames(const Folder* parent, const std::string& name, const std::string&
     listing.files = listing.dirs = 0;
     listing.id = FileId();
     listing.filesCarried = true;
-    listing.listedOnly.clear();
     listing.folder.reset();
     const bool relative = parent && parent->Handle() >= 0;
     const int dirFd = OpenFolder(relative ? parent : nullptr, relative ? name : directory);

@@ -8,8 +8,8 @@ namespace platform {
 namespace {
 
 // Opens a plain file on a disk for reading and says what it is; a link
-// opened as itself, a folder, a device or a pipe put in place of a listed
-// file are turned away (INVALID_HANDLE_VALUE). Sharing write and delete: a
+// opened as itself, a folder, a device, a pipe put in place of a listed
+// file, and a file whose content is not on this computer are turned away (INVALID_HANDLE_VALUE). Sharing write and delete: a
 // file another program writes to (a log) can still be fingerprinted. A
 // program that opened a file without sharing keeps it to itself, and the
 // search skips it.
@@ -22,8 +22,12 @@ HANDLE OpenForReading(const std::wstring& path, BY_HANDLE_FILE_INFORMATION& info
                                     nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return file;
+    // A cloud file is read when its content is here: opened as itself, its
+    // data is read from the disk and never fetched. One whose content went
+    // back to the cloud since it was listed is turned away.
     if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &info) ||
-        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || IsLink(file, info.dwFileAttributes) ||
+        ContentIsElsewhere(info.dwFileAttributes, ReparseTagOf(file, info.dwFileAttributes))) {
         CloseHandle(file);
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
@@ -41,6 +45,8 @@ std::int64_t Ticks(const FILETIME& time)
     return static_cast<std::int64_t>((static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime);
 }
 
+}  // namespace
+
 // Wine keeps no birth time for the files of a Linux file system: it gives
 // the earlier of the modification and status change times as the creation
 // time, which moves with every write. Such a time tells nothing the
@@ -52,7 +58,6 @@ bool CreationIsBirth()
     return birth;
 }
 
-}  // namespace
 
 void FillFacts(HANDLE file, const BY_HANDLE_FILE_INFORMATION& info, FileFacts& facts)
 {
@@ -71,15 +76,14 @@ void FillFacts(HANDLE file, const BY_HANDLE_FILE_INFORMATION& info, FileFacts& f
                         : 0;
 }
 
-// Windows keeps a file's facts in the file itself, so it is opened here. A
-// file another program holds without sharing fails here, as it would later.
-// A file whose content is elsewhere is not opened: the listing's facts stand.
+// The walk's first look at a file is the listing's: only files that must be
+// read are opened, and a file another program holds without sharing is
+// found all the same (and fails only if it must be read). Any later look
+// opens the file. A file whose content is elsewhere is never opened.
 bool ExamineIn(const Folder& folder, const std::string& name, FileFacts& facts)
 {
-    if (const FileFacts* listed = folder.ListedOnly(name)) {
-        facts = *listed;
+    if (folder.TakeListed(name, facts))
         return true;
-    }
     BY_HANDLE_FILE_INFORMATION info;
     const HandleCloser file{OpenForReading(PathIn(folder, name), info)};
     if (file.handle == INVALID_HANDLE_VALUE)

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "platform/FileFacts.h"
+#include "platform/windows/RemoteContent.h"
 
 #include <windows.h>
 
@@ -68,6 +69,28 @@ inline bool CreatedSeconds(const FILETIME& time, std::int64_t& seconds)
     seconds = static_cast<std::int64_t>(ticks / 10000000u) - 11644473600LL;
     return ticks != 0;
 }
+
+// The reparse tag of the open `file`, whose attributes are `attributes`; 0
+// when it is no reparse point, or the system does not say.
+inline DWORD ReparseTagOf(HANDLE file, DWORD attributes)
+{
+    if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return 0;
+    FILE_ATTRIBUTE_TAG_INFO tag;
+    return GetFileInformationByHandleEx(file, FileAttributeTagInfo, &tag, sizeof tag) ? tag.ReparseTag : 0;
+}
+
+// Whether the open `file`, described by `attributes`, is a link or junction
+// (a reparse point other than a cloud folder's or file's own).
+inline bool IsLink(HANDLE file, DWORD attributes)
+{
+    return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) && !IsCloudTag(ReparseTagOf(file, attributes));
+}
+
+// Whether the file system's creation time is a birth time. Wine keeps none
+// for the files of a Linux file system: it gives the earlier of the
+// modification and status change times, which moves with every write.
+bool CreationIsBirth();
 
 // What the open `file`, described by `info`, is now.
 void FillFacts(HANDLE file, const BY_HANDLE_FILE_INFORMATION& info, FileFacts& facts);

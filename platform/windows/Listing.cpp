@@ -4,6 +4,8 @@
 #include "platform/windows/RemoteContent.h"
 #include "platform/windows/SystemPath.h"
 
+#include <vector>
+
 namespace platform {
 
 namespace {
@@ -17,14 +19,111 @@ std::string WithoutTrailingSeparator(std::string path)
     return path;
 }
 
-// What a listing tells of a file whose content is elsewhere.
-FileFacts ListedFacts(const WIN32_FIND_DATAW& found)
+std::int64_t Ticks(const LARGE_INTEGER& time)
+{
+    return static_cast<std::int64_t>(time.QuadPart);
+}
+
+// What the listing tells of a file, as FillFacts would tell it from the open
+// file: the identity is the folder's volume serial (a file is on its
+// folder's volume, as the walk never enters another) and the file's ID, the
+// same as GetFileInformationByHandle gives on the file, so that the removal
+// road, which compares them, knows the file again.
+FileFacts ListedFacts(const FILE_ID_BOTH_DIR_INFO& entry, DWORD volume, bool elsewhere)
 {
     FileFacts facts;
-    facts.contentElsewhere = true;
-    facts.size = (static_cast<std::uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
-    facts.hasCreated = CreatedSeconds(found.ftCreationTime, facts.created);
+    facts.contentElsewhere = elsewhere;
+    facts.size = static_cast<std::uint64_t>(entry.EndOfFile.QuadPart);
+    FILETIME created;
+    created.dwLowDateTime = entry.CreationTime.LowPart;
+    created.dwHighDateTime = static_cast<DWORD>(entry.CreationTime.HighPart);
+    facts.hasCreated = CreatedSeconds(created, facts.created);
+    if (elsewhere)
+        return facts;
+    facts.id = FileId{volume, static_cast<std::uint64_t>(entry.FileId.QuadPart)};
+    // A listing does not count a file's names. Taken as more than one, so
+    // that the walk checks every file against the identities it has seen
+    // and a second name of a file never shows as its copy.
+    facts.links = 2;
+    facts.modified = Ticks(entry.LastWriteTime);
+    facts.changed = Ticks(entry.ChangeTime);
+    facts.born = CreationIsBirth() ? Ticks(entry.CreationTime) : 0;
     return facts;
+}
+
+// Calls `each` with every entry of the open folder `folder`, "." and ".."
+// included, read through the handle: names, attributes, reparse tags (in
+// EaSize, for a reparse point), sizes, times and file IDs come together, a
+// few hundred entries per call. False when the folder cannot be read.
+template <class Each>
+bool EachEntry(HANDLE folder, Each each)
+{
+    // Aligned for the entries' 64-bit fields.
+    std::vector<std::uint64_t> buffer(64 * 1024 / sizeof(std::uint64_t));
+    FILE_INFO_BY_HANDLE_CLASS kind = FileIdBothDirectoryRestartInfo;
+    for (;;) {
+        if (!GetFileInformationByHandleEx(folder, kind, buffer.data(),
+                                          static_cast<DWORD>(buffer.size() * sizeof(std::uint64_t)))) {
+            const DWORD error = GetLastError();
+            // An empty drive root has not even "." to list.
+            return error == ERROR_NO_MORE_FILES || error == ERROR_FILE_NOT_FOUND;
+        }
+        kind = FileIdBothDirectoryInfo;
+        const char* at = reinterpret_cast<const char*>(buffer.data());
+        for (;;) {
+            const auto& entry = *reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(at);
+            each(entry);
+            if (entry.NextEntryOffset == 0)
+                break;
+            at += entry.NextEntryOffset;
+        }
+    }
+}
+
+// Opens the folder at `path` for listing. Without delete sharing, so
+// neither it nor a folder above it can be renamed or replaced by a junction
+// while it is held: the files opened by name are those of its listing.
+HANDLE OpenFolder(const std::string& path)
+{
+    return CreateFileW(SystemPath(path).c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
+// Lists the open folder `handle` into `listing` (its files, folders and
+// unnamed entries, when wanted) and records its files' facts in `listed`.
+bool ListOpenFolder(HANDLE handle, Folder& listed, DirListing* listing, FileId& id)
+{
+    BY_HANDLE_FILE_INFORMATION self;
+    const bool known = GetFileInformationByHandle(handle, &self);
+    id = known ? IdOf(self) : FileId();
+    return EachEntry(handle, [&](const FILE_ID_BOTH_DIR_INFO& found) {
+        const wchar_t* const text = found.FileName;
+        const std::size_t length = found.FileNameLength / sizeof(wchar_t);
+        if ((length == 1 && text[0] == L'.') || (length == 2 && text[0] == L'.' && text[1] == L'.'))
+            return;
+        const DWORD attributes = found.FileAttributes;
+        // For a reparse point, EaSize holds the reparse tag.
+        const ListedAs kind = ListedEntry(attributes, (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ? found.EaSize : 0);
+        if (kind == ListedAs::Skipped)
+            return;
+        bool paired = true;
+        DirEntry entry;
+        entry.bytes = ToBytes(text, length, &paired);
+        if (!paired) {
+            if (listing)
+                listing->unnamed.push_back(entry.bytes);
+            return;
+        }
+        // Without the folder's volume the files' identities are not known:
+        // each file is then opened to be examined.
+        if (kind != ListedAs::Folder && known)
+            listed.AddListed(entry.bytes, ListedFacts(found, self.dwVolumeSerialNumber, kind == ListedAs::OnlyInCloud));
+        if (!listing)
+            return;
+        entry.text = wxString(text, length);
+        (kind == ListedAs::Folder ? listing->dirs : listing->files).push_back(std::move(entry));
+    });
 }
 
 }  // namespace
@@ -69,61 +168,14 @@ bool ListDirectory(const std::string& directory, std::uint64_t, DirListing& list
     listing.dirs.clear();
     listing.unnamed.clear();
 
-    // The folder stays open while its files are read. It is opened without
-    // delete sharing, so neither it nor a folder above it can be renamed or
-    // replaced by a junction in the meantime: the files opened by name are
-    // those of this listing.
-    const HANDLE folder = CreateFileW(SystemPath(path).c_str(), FILE_LIST_DIRECTORY,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    // The folder stays open while its files are read.
+    const HANDLE folder = OpenFolder(path);
     if (folder == INVALID_HANDLE_VALUE)
         return false;
     // Not shared with anybody before this returns, so it is filled in here.
     const auto listed = std::make_shared<Folder>(FromHandle(folder), path);
     listing.folder = listed;
-    BY_HANDLE_FILE_INFORMATION self;
-    if (GetFileInformationByHandle(folder, &self))
-        listing.id = IdOf(self);
-
-    WIN32_FIND_DATAW found;
-    const std::wstring pattern = SystemPath(path + "\\*");
-    const HANDLE search =
-        FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
-    if (search == INVALID_HANDLE_VALUE)
-        return GetLastError() == ERROR_FILE_NOT_FOUND;
-    do {
-        const std::wstring name = found.cFileName;
-        const DWORD attributes = found.dwFileAttributes;
-        if (name == L"." || name == L"..")
-            continue;
-        // Hidden and system entries are not the user's files.
-        if (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_DEVICE))
-            continue;
-        // A cloud file's placeholder is a reparse point of the cloud's own
-        // kind, and no link; it is listed with what the listing knows of it,
-        // since opening it, even to look at it, may download it.
-        // dwReserved0 holds the reparse tag.
-        const bool elsewhere =
-            !(attributes & FILE_ATTRIBUTE_DIRECTORY) && ContentIsElsewhere(attributes, found.dwReserved0);
-        // Links and junctions are never followed: entering them records one
-        // file under two paths, which then show as copies of each other, and
-        // a junction to an ancestor would never end.
-        if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) && !elsewhere)
-            continue;
-        bool paired = true;
-        DirEntry entry;
-        entry.bytes = ToBytes(name.c_str(), name.size(), &paired);
-        if (!paired) {
-            listing.unnamed.push_back(entry.bytes);
-            continue;
-        }
-        entry.text = wxString(name.c_str(), name.size());
-        if (elsewhere)
-            listed->AddListedOnly(entry.bytes, ListedFacts(found));
-        ((attributes & FILE_ATTRIBUTE_DIRECTORY) ? listing.dirs : listing.files).push_back(std::move(entry));
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
-    return true;
+    return ListOpenFolder(folder, *listed, &listing, listing.id);
 }
 
 bool ListNames(const Folder*, const std::string&, const std::string& directory, std::uint64_t device,
@@ -134,7 +186,6 @@ bool ListNames(const Folder*, const std::string&, const std::string& directory, 
     DirListing full;
     listing.names.clear();
     listing.unnamed.clear();
-    listing.listedOnly.clear();
     listing.files = listing.dirs = 0;
     listing.filesCarried = true;
     listing.folder.reset();
@@ -148,33 +199,24 @@ bool ListNames(const Folder*, const std::string&, const std::string& directory, 
         for (const DirEntry& entry : *part)
             listing.names.append(entry.bytes.c_str(), entry.bytes.size() + 1);
     }
-    for (const DirEntry& file : full.files) {
-        if (const FileFacts* facts = full.folder->ListedOnly(file.bytes))
-            listing.listedOnly.emplace_back(file.bytes, *facts);
-    }
     for (const std::string& name : full.unnamed)
         listing.unnamed.append(name.c_str(), name.size() + 1);
     return true;
 }
 
-bool OpenListedFolder(const Folder*, const std::string&, const std::string& directory, const NameListing& listed,
+bool OpenListedFolder(const Folder*, const std::string&, const std::string& directory, const NameListing&,
                       std::shared_ptr<const Folder>& folder, FileId& id)
 {
     const std::string path = WithoutTrailingSeparator(directory);
-    // As ListDirectory opens it: without delete sharing, so that the files
-    // opened by name are those of this folder until the last is read.
-    const HANDLE handle = CreateFileW(SystemPath(path).c_str(), FILE_LIST_DIRECTORY,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    const HANDLE handle = OpenFolder(path);
     if (handle == INVALID_HANDLE_VALUE)
         return false;
     // A link put in the folder's place is opened as itself, not followed,
-    // and has an identity of its own: not that of the folder listed.
-    BY_HANDLE_FILE_INFORMATION self;
-    id = GetFileInformationByHandle(handle, &self) ? IdOf(self) : FileId();
+    // and has an identity of its own: not that of the folder listed. The
+    // files' facts are read again: the names were listed a while ago.
     const auto opened = std::make_shared<Folder>(FromHandle(handle), path);
-    for (const auto& [name, facts] : listed.listedOnly)
-        opened->AddListedOnly(name, facts);
+    if (!ListOpenFolder(handle, *opened, nullptr, id))
+        return false;
     folder = opened;
     return true;
 }

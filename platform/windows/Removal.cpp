@@ -110,8 +110,8 @@ RecordedPlace::Reach RecordedPlace::Open(const wxString& path, const FileId& fol
             m_why = SystemWords(GetLastError());
             return Reach::Refused;
         }
-        if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
-            (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        // A cloud folder is a folder; a junction put in a folder's place is not.
+        if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || IsLink(handle, info.dwFileAttributes))
             return Reach::FolderChanged;
     }
     if (!(folder == FileId()) && !(IdOf(info) == folder))
@@ -132,7 +132,7 @@ RecordedPlace::Look RecordedPlace::LookAt(FileFacts& now) const
     BY_HANDLE_FILE_INFORMATION info;
     if (!GetFileInformationByHandle(file.handle, &info))
         return Look::Refused;
-    if ((info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ||
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || IsLink(file.handle, info.dwFileAttributes) ||
         GetFileType(file.handle) != FILE_TYPE_DISK)
         return Look::NotRegular;
     FillFacts(file.handle, info, now);
@@ -163,7 +163,7 @@ RecordedPlace::Removed RecordedPlace::Remove(const FileFacts& expected, wxString
         why = SystemWords(GetLastError());
         return Removed::Refused;
     }
-    if (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || IsLink(file.handle, info.dwFileAttributes))
         return Removed::Changed;
     FileFacts now;
     FillFacts(file.handle, info, now);
