@@ -3,6 +3,8 @@
 #include "platform/Paths.h"
 #include "store/DateText.h"
 
+#include <wx/intl.h>
+
 #include <algorithm>
 #include <chrono>
 
