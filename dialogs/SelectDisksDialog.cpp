@@ -23,12 +23,6 @@ wxIMPLEMENT_DYNAMIC_CLASS(SelectDisksDialog, wxDialog);
 
 namespace {
 
-SelectDisksDialog::VolumeSource& VolumeSourceOverride()
-{
-    static SelectDisksDialog::VolumeSource source;
-    return source;
-}
-
 const char* KindText(platform::VolumeKind kind)
 {
     switch (kind) {
@@ -50,21 +44,22 @@ const char* KindText(platform::VolumeKind kind)
 
 }  // namespace
 
-SelectDisksDialog::SelectDisksDialog()
+std::vector<platform::Volume> SelectDisksDialog::SystemVolumes()
+{
+    return platform::MountedVolumes();
+}
+
+SelectDisksDialog::SelectDisksDialog(VolumeSource volumes) : m_volumes(std::move(volumes))
 {
     InitMembers();
 }
 
 SelectDisksDialog::SelectDisksDialog(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
-                                     const wxSize& size, long style)
+                                     const wxSize& size, long style, VolumeSource volumes)
+    : m_volumes(std::move(volumes))
 {
     InitMembers();
     Create(parent, id, caption, pos, size, style);
-}
-
-void SelectDisksDialog::SetVolumeSource(VolumeSource source)
-{
-    VolumeSourceOverride() = std::move(source);
 }
 
 void SelectDisksDialog::InitMembers()
@@ -110,8 +105,7 @@ void SelectDisksDialog::ChooseVolumes()
     m_volumeList->Clear();
     m_itemVolumes.Clear();
 
-    const VolumeSource& source = VolumeSourceOverride();
-    const std::vector<platform::Volume> volumes = source ? source() : platform::MountedVolumes();
+    const std::vector<platform::Volume> volumes = m_volumes ? m_volumes() : std::vector<platform::Volume>();
     if (volumes.empty()) {
         wxMessageBox(wxGetTranslation("ERROR: no mounted volumes?"), wxEmptyString, wxOK | wxCENTRE);
         return;

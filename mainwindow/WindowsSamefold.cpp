@@ -36,6 +36,7 @@
 #include <wx/wxsqlite3.h>
 
 #include <algorithm>
+#include <utility>
 
 wxBEGIN_EVENT_TABLE(WindowsSamefold, wxFrame)
     EVT_PAINT(WindowsSamefold::OnPaint)
@@ -74,9 +75,9 @@ wxString& ProgramDirectoryOverride()
 }  // namespace
 
 WindowsSamefold::WindowsSamefold(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
-                                 const wxSize& size, long style)
+                                 const wxSize& size, long style, SelectDisksDialog::VolumeSource volumes)
 {
-    InitMembers();
+    InitMembers(std::move(volumes));
     Create(parent, id, title, pos, size, style);
     // Asked only now that the window exists: closing hides and destroys it.
     if (!m_databaseOpened)
@@ -111,12 +112,12 @@ wxString WindowsSamefold::ProgramDirectory()
     return ProgramDirectoryOverride().empty() ? platform::ExecutableDirectory() : ProgramDirectoryOverride();
 }
 
-void WindowsSamefold::InitMembers()
+void WindowsSamefold::InitMembers(SelectDisksDialog::VolumeSource volumes)
 {
     // GTK cannot give a dialog a parent that has no window yet: the dialog
     // object exists from here on, its window is made in Create. Until then
     // it is owned here, in case a store error ends start-up.
-    std::unique_ptr<SelectDisksDialog> dialog(new SelectDisksDialog());
+    std::unique_ptr<SelectDisksDialog> dialog(new SelectDisksDialog(std::move(volumes)));
     // Data files and the store are named by full paths, so the working
     // directory the user started the program in does not matter and stays.
     DataFolder::Set(platform::DataDirectory(ProgramDirectory()));

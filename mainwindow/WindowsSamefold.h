@@ -12,6 +12,7 @@
 #pragma once
 
 #include "common/Identifiers.h"
+#include "dialogs/SelectDisksDialog.h"
 #include "search/Bridge.h"
 
 #include <wx/frame.h>
@@ -35,14 +36,15 @@ class DuplicateStore;
 class ResultTree;
 class SearchSession;
 class SearchStatusBar;
-class SelectDisksDialog;
 class WindowQueue;
 struct SearchEnd;
 
 class WindowsSamefold : public wxFrame, public Bridge {
 public:
+    // `volumes` is what the volume dialog lists: the running system's
+    // volumes, or a test's own.
     WindowsSamefold(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos, const wxSize& size,
-                    long style);
+                    long style, SelectDisksDialog::VolumeSource volumes = SelectDisksDialog::SystemVolumes);
     ~WindowsSamefold() override;
 
     bool Create(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos, const wxSize& size,
@@ -74,7 +76,7 @@ public:
     wxSQLite3Database* GetDatabase() const { return m_database; }
 
 private:
-    void InitMembers();
+    void InitMembers(SelectDisksDialog::VolumeSource volumes);
     void CreateControls();
     bool OpenDatabase();
 
