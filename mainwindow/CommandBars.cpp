@@ -12,15 +12,18 @@
 
 namespace {
 
-wxBitmap ToolPicture(const wxString& name)
+// The tools' pictures, in device-independent pixels.
+const wxSize kToolPicture(60, 40);
+
+wxBitmapBundle ToolPicture(const wxString& name)
 {
-    const wxBitmap picture = LoadProgramPicture(name);
+    const wxBitmapBundle picture = LoadProgramBundle(name);
     if (picture.IsOk())
         return picture;
-    wxImage empty(60, 40);
+    wxImage empty(kToolPicture);
     empty.InitAlpha();
-    std::fill(empty.GetAlpha(), empty.GetAlpha() + 60 * 40, 0);
-    return wxBitmap(empty);
+    std::fill(empty.GetAlpha(), empty.GetAlpha() + kToolPicture.x * kToolPicture.y, 0);
+    return wxBitmapBundle::FromBitmap(wxBitmap(empty));
 }
 
 }  // namespace
@@ -50,7 +53,9 @@ wxMenuBar* MakeMenuBar(wxMenu*& searchMenu)
 
 void AddTools(wxToolBar* toolBar)
 {
-    toolBar->SetToolBitmapSize(wxSize(60, 40));
+    // In the window's pixels, which the toolkit keeps as device-independent
+    // ones: the pictures' bundles give their sharpest rendering at that size.
+    toolBar->SetToolBitmapSize(toolBar->FromDIP(kToolPicture));
     struct Tool {
         int id;
         const char* label;

@@ -26,10 +26,15 @@ wxEND_EVENT_TABLE()
 
 namespace {
 
-wxBitmap TypePicture(const wxString& path)
+// 32 device-independent pixels square, from the desktop's pictures at 32 and
+// 64 pixels, or the generic document's.
+wxBitmapBundle TypePicture(const wxString& path)
 {
     const wxBitmap picture = FileTypePicture(path, 32);
-    return picture.IsOk() ? picture : GenericDocumentBitmap();
+    if (!picture.IsOk())
+        return GenericDocumentBundle();
+    const wxBitmap twice = FileTypePicture(path, 64);
+    return twice.IsOk() ? wxBitmapBundle::FromBitmaps(picture, twice) : wxBitmapBundle::FromBitmap(picture);
 }
 
 const wxString kEllipsis = wxString::FromUTF8("\xE2\x80\xA6");
@@ -88,15 +93,18 @@ DetailsPanel::DetailsPanel(wxWindow* parent, wxWindowID id, DuplicateStore* stor
     SetBackgroundColour(*wxWHITE);
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);
     SetSizer(sizer);
-    m_fileBitmap = new wxStaticBitmap(this, wxID_STATIC, LoadProgramPicture("toolbarico/blank.png"),
-                                      wxDefaultPosition, wxSize(40, 34), 0, "staticBitmap");
-    sizer->Add(m_fileBitmap, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    // Sizes and borders in device-independent pixels, so that the panel's
+    // rows keep their room on a scaled screen as the text grows.
+    const int border = FromDIP(5);
+    m_fileBitmap = new wxStaticBitmap(this, wxID_STATIC, LoadProgramBundle("toolbarico/blank.png"),
+                                      wxDefaultPosition, FromDIP(wxSize(40, 34)), 0, "staticBitmap");
+    sizer->Add(m_fileBitmap, 0, wxALIGN_CENTER_VERTICAL | wxALL, border);
     auto* captions = new wxBoxSizer(wxVERTICAL);
     sizer->Add(captions, 0, wxALIGN_CENTER_VERTICAL | wxALL, 0);
     auto caption = [&](const char* text, int flags) {
         captions->Add(new wxStaticText(this, wxID_STATIC, wxGetTranslation(text), wxDefaultPosition, wxDefaultSize,
                                        0, "staticText"),
-                      0, flags, 5);
+                      0, flags, border);
     };
     caption("Name:", wxALL);
     caption("Size:", wxALIGN_RIGHT | wxALL);
@@ -110,7 +118,7 @@ DetailsPanel::DetailsPanel(wxWindow* parent, wxWindowID id, DuplicateStore* stor
         const bool name = value == &m_nameValue;
         *value = new wxStaticText(this, wxID_STATIC, "...", wxDefaultPosition, wxDefaultSize,
                                   name ? wxST_NO_AUTORESIZE : 0, "staticText");
-        values->Add(*value, 0, name ? wxEXPAND | wxALL : wxALL, 5);
+        values->Add(*value, 0, name ? wxEXPAND | wxALL : wxALL, border);
     }
     m_nameValue->SetMinSize(wxSize(1, -1));
 }

@@ -1,8 +1,12 @@
 // The program's pictures: the nine read from its data folder (tools, logo,
-// the details panel's blank) and the two compiled in. GUI thread only.
+// the details panel's blank) and the compiled-in ones. Sharp at every scale:
+// each is a bitmap bundle of a rendering at its size in device-independent
+// pixels and one at twice it, from which the toolkit takes or scales the one
+// a screen's scale needs (Windows' 150%, GTK's GDK_SCALE=2). GUI thread only.
 #pragma once
 
 #include <wx/bitmap.h>
+#include <wx/bmpbndl.h>
 #include <wx/icon.h>
 
 class wxString;
@@ -13,7 +17,12 @@ class wxString;
 // when the file is missing, with no message (the loader would report it to
 // the default log target, which shows a box).
 wxBitmap LoadProgramPicture(const wxString& name);
+// The same picture with its rendering at twice the size (NAME@2x.png beside
+// it) where there is one; not IsOk() where LoadProgramPicture's is not.
+wxBitmapBundle LoadProgramBundle(const wxString& name);
 // 32x32 blank page with a folded corner, for file types without an icon.
 wxBitmap GenericDocumentBitmap();
+// The same, 32x32 device-independent pixels, with its 64x64 rendering.
+wxBitmapBundle GenericDocumentBundle();
 // 16x16 window icon.
 wxIcon WindowIcon();

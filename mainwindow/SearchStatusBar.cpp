@@ -62,7 +62,7 @@ SearchStatusBar::SearchStatusBar(wxFrame* frame, wxWindowID id, ProgressSource p
 {
     // The scanned path takes what the progress or the figures, as wide as
     // their text, and the gauge leave.
-    SetFields({Field::Rest(), Field::Text(), Field::Fixed(120)});
+    SetFields({Field::Rest(), Field::Text(), Field::Fixed(FromDIP(120))});
     m_gauge = new wxGauge(this, ID_PROGRESS_GAUGE, kGaugeRange, wxDefaultPosition, wxDefaultSize,
                           wxGA_HORIZONTAL | wxGA_SMOOTH);
     m_gauge->Hide();

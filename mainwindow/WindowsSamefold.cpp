@@ -66,6 +66,12 @@ wxIMPLEMENT_CLASS(WindowsSamefold, wxFrame);
 
 namespace {
 
+// The details panel is pinned at this height at the bottom of the left pane.
+int DetailsHeightOf(const wxWindow* window)
+{
+    return window->FromDIP(90);
+}
+
 wxString& ProgramDirectoryOverride()
 {
     static wxString directory;
@@ -167,15 +173,19 @@ bool WindowsSamefold::OpenDatabase()
 bool WindowsSamefold::Create(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
                              const wxSize& size, long style)
 {
-    wxFrame::Create(parent, id, title, pos, size, style, "frame");
+    // Every size the window's design gives in pixels is in device-independent
+    // ones, the frame's own first size among them: on a screen scaled to
+    // 150% the window and its parts are half as large again, as the text is.
+    wxFrame::Create(parent, id, title, pos, FromDIP(size, nullptr), style, "frame");
     m_selectDisksDialog->Create(this, ID_SELECT_DISKS_DIALOG, wxGetTranslation("Select Disks"), wxDefaultPosition,
-                                wxSize(520, 400), wxCAPTION | wxRESIZE_BORDER | wxSYSTEM_MENU | wxCLOSE_BOX | wxTAB_TRAVERSAL);
+                                FromDIP(wxSize(520, 400)),
+                                wxCAPTION | wxRESIZE_BORDER | wxSYSTEM_MENU | wxCLOSE_BOX | wxTAB_TRAVERSAL);
     CreateControls();
     Centre(wxBOTH);
     if (auto* splitter = wxDynamicCast(FindWindow(ID_MAIN_SPLITTER), wxSplitterWindow))
-        splitter->SetSashPosition(500, true);
+        splitter->SetSashPosition(FromDIP(500), true);
     if (auto* splitter = wxDynamicCast(FindWindow(ID_HSPLITTER), wxSplitterWindow))
-        splitter->SetSashPosition(-90, true);
+        splitter->SetSashPosition(-DetailsHeightOf(this), true);
     return true;
 }
 
@@ -198,7 +208,7 @@ void WindowsSamefold::CreateControls()
     auto* frameSizer = new wxBoxSizer(wxHORIZONTAL);
     SetSizer(frameSizer);
 
-    auto* mainSplitter = new wxSplitterWindow(this, ID_MAIN_SPLITTER, wxDefaultPosition, wxSize(100, 100),
+    auto* mainSplitter = new wxSplitterWindow(this, ID_MAIN_SPLITTER, wxDefaultPosition, FromDIP(wxSize(100, 100)),
                                               wxNO_BORDER, "splitter");
     mainSplitter->SetMinimumPaneSize(0);
 
@@ -207,7 +217,7 @@ void WindowsSamefold::CreateControls()
     auto* leftSizer = new wxBoxSizer(wxVERTICAL);
     leftPanel->SetSizer(leftSizer);
 
-    m_hSplitter = new wxSplitterWindow(leftPanel, ID_HSPLITTER, wxDefaultPosition, wxSize(100, 100),
+    m_hSplitter = new wxSplitterWindow(leftPanel, ID_HSPLITTER, wxDefaultPosition, FromDIP(wxSize(100, 100)),
                                        wxNO_BORDER | wxSP_NOSASH, "splitter");
     m_hSplitter->SetMinimumPaneSize(0);
     m_hSplitter->SetName("hSplitter");
@@ -221,7 +231,7 @@ void WindowsSamefold::CreateControls()
     auto* treeSizer = new wxBoxSizer(wxVERTICAL);
     treePanel->SetSizer(treeSizer);
 
-    m_treeCtrl = new wxTreeCtrl(treePanel, ID_TREECTRL, wxDefaultPosition, wxSize(100, 100),
+    m_treeCtrl = new wxTreeCtrl(treePanel, ID_TREECTRL, wxDefaultPosition, FromDIP(wxSize(100, 100)),
                                 wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_ROW_LINES | wxTR_HIDE_ROOT |
                                     wxSUNKEN_BORDER,
                                 wxDefaultValidator, "treeCtrl");
@@ -230,14 +240,14 @@ void WindowsSamefold::CreateControls()
 
     m_logoSizer = new wxBoxSizer(wxHORIZONTAL);
     treeSizer->Add(m_logoSizer, 1, wxALIGN_CENTER_HORIZONTAL | wxALL, 0);
-    auto* logo = new wxStaticBitmap(treePanel, wxID_STATIC, LoadPicture("samefoldlogo.png"), wxDefaultPosition,
-                                    wxSize(64, 64), 0, "staticBitmap");
-    m_logoSizer->Add(logo, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    auto* logo = new wxStaticBitmap(treePanel, wxID_STATIC, LoadProgramBundle("samefoldlogo.png"), wxDefaultPosition,
+                                    FromDIP(wxSize(64, 64)), 0, "staticBitmap");
+    m_logoSizer->Add(logo, 0, wxALIGN_CENTER_VERTICAL | wxALL, FromDIP(5));
     auto* title = new wxStaticText(treePanel, wxID_STATIC, "Samefold", wxDefaultPosition, wxDefaultSize, 0,
                                    "staticText");
     title->SetForegroundColour(wxColour(64, 0, 64));
     title->SetFont(wxFont(20, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, "Arial"));
-    m_logoSizer->Add(title, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    m_logoSizer->Add(title, 0, wxALIGN_CENTER_VERTICAL | wxALL, FromDIP(5));
 
     m_details = new DetailsPanel(m_hSplitter, ID_DETAILS_PANEL, m_store.get());
     // The context menu's Copy shows the usual key, which works anywhere in
@@ -245,7 +255,7 @@ void WindowsSamefold::CreateControls()
     wxAcceleratorEntry copy(wxACCEL_CTRL, 'C', wxID_COPY);
     SetAcceleratorTable(wxAcceleratorTable(1, &copy));
 
-    m_hSplitter->SplitHorizontally(treePanel, m_details, -90);
+    m_hSplitter->SplitHorizontally(treePanel, m_details, -DetailsHeightOf(this));
     leftSizer->Add(m_hSplitter, 2, wxEXPAND | wxALL, 0);
 
     auto* logText = new wxTextCtrl(leftPanel, ID_LOG_TEXT, wxEmptyString, wxDefaultPosition, wxDefaultSize,
@@ -258,11 +268,12 @@ void WindowsSamefold::CreateControls()
     rightPanel->SetBackgroundColour(*wxWHITE);
     auto* rightSizer = new wxBoxSizer(wxVERTICAL);
     rightPanel->SetSizer(rightSizer);
-    m_dirCtrl = new wxGenericDirCtrl(rightPanel, ID_DIRCTRL, wxEmptyString, wxDefaultPosition, wxSize(100, 100), 0,
+    m_dirCtrl = new wxGenericDirCtrl(rightPanel, ID_DIRCTRL, wxEmptyString, wxDefaultPosition,
+                                     FromDIP(wxSize(100, 100)), 0,
                                      platform::AllFilesFilter(), 0, "treeCtrl");
     rightSizer->Add(m_dirCtrl, 1, wxEXPAND | wxALL, 0);
 
-    mainSplitter->SplitVertically(leftPanel, rightPanel, 500);
+    mainSplitter->SplitVertically(leftPanel, rightPanel, FromDIP(500));
     frameSizer->Add(mainSplitter, 1, wxEXPAND | wxALL, 0);
 
     auto* images = new wxImageList(16, 16, true, 1);
@@ -357,7 +368,7 @@ void WindowsSamefold::OnCopyName(wxCommandEvent&)
 void WindowsSamefold::OnPaint(wxPaintEvent& event)
 {
     if (m_hSplitter)
-        m_hSplitter->SetSashPosition(-90, true);
+        m_hSplitter->SetSashPosition(-DetailsHeightOf(this), true);
     {
         wxPaintDC dc(this);
     }
@@ -367,7 +378,7 @@ void WindowsSamefold::OnPaint(wxPaintEvent& event)
 void WindowsSamefold::OnHelp(wxCommandEvent&)
 {
     auto* help = new HelpDialog(this, ID_HELP_DIALOG, wxGetTranslation("Help Samefold"), wxDefaultPosition,
-                                wxSize(400, 300),
+                                FromDIP(wxSize(400, 300)),
                                 wxCAPTION | wxRESIZE_BORDER | wxSYSTEM_MENU | wxCLOSE_BOX | wxTAB_TRAVERSAL);
     help->Show(true);
 }
@@ -375,6 +386,7 @@ void WindowsSamefold::OnHelp(wxCommandEvent&)
 void WindowsSamefold::OnAbout(wxCommandEvent&)
 {
     AboutSamefold about(this, ID_ABOUT_DIALOG, wxGetTranslation("About Samefold"), wxDefaultPosition,
-                        wxSize(400, 300), wxCAPTION | wxRESIZE_BORDER | wxSYSTEM_MENU | wxCLOSE_BOX | wxTAB_TRAVERSAL);
+                        FromDIP(wxSize(400, 300)),
+                        wxCAPTION | wxRESIZE_BORDER | wxSYSTEM_MENU | wxCLOSE_BOX | wxTAB_TRAVERSAL);
     about.ShowModal();
 }

@@ -36,7 +36,7 @@ portable=$build/Samefold
 rm -rf "$portable" "$build/Samefold-windows-x64.zip"
 mkdir -p "$portable"
 x86_64-w64-mingw32-strip -o "$portable/samefold.exe" "$build/samefold.exe"
-cp -r data/toolbarico data/htfile data/samefoldlogo.png "$portable/"
+cp -r data/toolbarico data/htfile data/samefoldlogo.png data/samefoldlogo@2x.png "$portable/"
 (cd "$build" && zip -qr Samefold-windows-x64.zip Samefold)
 echo "build-windows: $portable and $build/Samefold-windows-x64.zip"
 

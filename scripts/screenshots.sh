@@ -97,7 +97,7 @@ mount -t tmpfs -o mode=0755 demo-home "$root/home"
 
 # The program as the build lays it out: pictures and help page beside it.
 mkdir "$root/opt/samefold"
-cp -r build/samefold build/toolbarico build/htfile build/samefoldlogo.png "$root/opt/samefold/"
+cp -r build/samefold build/toolbarico build/htfile build/samefoldlogo.png build/samefoldlogo@2x.png "$root/opt/samefold/"
 
 # --- The demo home: a few folders, some files copied among them.
 home=$root$demo
