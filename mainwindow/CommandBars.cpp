@@ -53,9 +53,10 @@ wxMenuBar* MakeMenuBar(wxMenu*& searchMenu)
 
 void AddTools(wxToolBar* toolBar)
 {
-    // In the window's pixels, which the toolkit keeps as device-independent
-    // ones: the pictures' bundles give their sharpest rendering at that size.
-    toolBar->SetToolBitmapSize(toolBar->FromDIP(kToolPicture));
+    // No size is set: a size given would be scaled by whole factors only, so
+    // at 150% the pictures would stay at their 100% size while the labels
+    // grow. The tool bar takes the size its pictures' bundles agree on for the
+    // screen's scale, 60x40 device-independent pixels.
     struct Tool {
         int id;
         const char* label;

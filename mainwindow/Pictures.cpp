@@ -5,6 +5,7 @@
 #include <wx/filefn.h>
 
 #include <set>
+#include <utility>
 
 #include "mainwindow/document.xpm"
 #include "mainwindow/document_2x.xpm"
@@ -41,12 +42,17 @@ wxBitmapBundle LoadProgramBundle(const wxString& name)
     const wxBitmap normal = LoadProgramPicture(name);
     if (!normal.IsOk())
         return wxBitmapBundle();
-    // A double rendering of another size than twice the picture's would be
-    // taken for its own scale: it is left out, and the picture scaled.
-    const wxBitmap twice = LoadPng(DataFolder::Path(name.BeforeLast('.') + "@2x.png"));
-    if (!twice.IsOk() || twice.GetSize() != normal.GetSize() * 2)
-        return wxBitmapBundle::FromBitmap(normal);
-    return wxBitmapBundle::FromBitmaps(normal, twice);
+    // A rendering of another size than its scale says would be taken for
+    // the picture at another scale: it is left out, and the picture scaled.
+    wxVector<wxBitmap> renderings(1, normal);
+    const wxString stem = DataFolder::Path(name.BeforeLast('.'));
+    for (const auto& [suffix, size] : {std::make_pair("@1.5x.png", normal.GetSize() * 3 / 2),
+                                       std::make_pair("@2x.png", normal.GetSize() * 2)}) {
+        const wxBitmap rendering = LoadPng(stem + suffix);
+        if (rendering.IsOk() && rendering.GetSize() == size)
+            renderings.push_back(rendering);
+    }
+    return wxBitmapBundle::FromBitmaps(renderings);
 }
 
 wxBitmap GenericDocumentBitmap()

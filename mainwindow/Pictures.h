@@ -1,7 +1,7 @@
 // The program's pictures: the nine read from its data folder (tools, logo,
 // the details panel's blank) and the compiled-in ones. Sharp at every scale:
 // each is a bitmap bundle of a rendering at its size in device-independent
-// pixels and one at twice it, from which the toolkit takes or scales the one
+// pixels and at twice it (the tools at one and a half times too), from which the toolkit takes or scales the one
 // a screen's scale needs (Windows' 150%, GTK's GDK_SCALE=2). GUI thread only.
 #pragma once
 
@@ -17,8 +17,9 @@ class wxString;
 // when the file is missing, with no message (the loader would report it to
 // the default log target, which shows a box).
 wxBitmap LoadProgramPicture(const wxString& name);
-// The same picture with its rendering at twice the size (NAME@2x.png beside
-// it) where there is one; not IsOk() where LoadProgramPicture's is not.
+// The same picture with its renderings at one and a half times and twice
+// the size (NAME@1.5x.png, NAME@2x.png beside it) where there are; not
+// IsOk() where LoadProgramPicture's is not.
 wxBitmapBundle LoadProgramBundle(const wxString& name);
 // 32x32 blank page with a folded corner, for file types without an icon.
 wxBitmap GenericDocumentBitmap();

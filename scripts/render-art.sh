@@ -7,15 +7,19 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 art=data/art
 # Each picture the program reads at its size in device-independent pixels
-# (NAME.png) and twice that (NAME@2x.png), for screens scaled to 150% and
-# more; the program takes the pair as one bitmap bundle and scales the
-# nearer one for sizes in between.
-render() {  # svg width height output-without-.png
+# (NAME.png) and twice that (NAME@2x.png), for screens scaled to 200%; the
+# tools also at one and a half times it (NAME@1.5x.png), since the tool bar
+# takes one size for all its pictures and Windows' most common scale is
+# 150%. The program takes them as one bitmap bundle.
+render() {  # svg width height output-without-.png [1.5]
   rsvg-convert -w "$2" -h "$3" "$art/$1.svg" -o "$4.png"
   rsvg-convert -w $(($2 * 2)) -h $(($3 * 2)) "$art/$1.svg" -o "$4@2x.png"
+  if [[ ${5:-} == 1.5 ]]; then
+    rsvg-convert -w $(($2 * 3 / 2)) -h $(($3 * 3 / 2)) "$art/$1.svg" -o "$4@1.5x.png"
+  fi
 }
 for tool in start pause stop open delete_item delete_copies help; do
-  render "$tool" 60 40 "data/toolbarico/$tool"
+  render "$tool" 60 40 "data/toolbarico/$tool" 1.5
 done
 render blank 40 34 data/toolbarico/blank
 render samefoldlogo 64 64 data/samefoldlogo

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <iterator>
+#include <utility>
 
 namespace {
 
@@ -97,19 +98,23 @@ TEST_F(WindowTest, LoadPictureKnowsOnlyItsOwnNamesInTheirOwnCase)
     EXPECT_FALSE(WindowsSamefold::LoadPicture("toolbarico/other.png").IsOk());
 }
 
-// On a screen scaled to 200% every tool shows the picture rendered at twice
-// its size, not its normal picture blown up.
-TEST_F(WindowTest, ToolsCarryTheirPicturesRenderedAtTwiceTheSize)
+// On a screen scaled to 150% or 200% every tool shows its picture rendered
+// at that size, not its normal picture blown up.
+TEST_F(WindowTest, ToolsCarryTheirPicturesRenderedForScaledScreens)
 {
     const wxToolBar* tools = m_window->GetToolBar();
+    EXPECT_EQ(wxSize(60, 40), tools->GetToolBitmapSize());
     const char* const names[] = {"start", "pause", "stop", "open", "delete_item", "delete_copies", "help"};
     for (size_t i = 0; i < std::size(kToolsWithPictures); ++i) {
-        SCOPED_TRACE(names[i]);
         const wxBitmapBundle bundle = tools->FindById(kToolsWithPictures[i])->GetNormalBitmapBundle();
-        EXPECT_EQ(wxSize(60, 40), bundle.GetDefaultSize());
-        const wxImage twice(m_programDir.Path() + "/toolbarico/" + names[i] + "@2x.png", wxBITMAP_TYPE_PNG);
-        ASSERT_TRUE(twice.IsOk());
-        EXPECT_TRUE(SamePixels(twice, bundle.GetBitmap(wxSize(120, 80)).ConvertToImage()));
+        EXPECT_EQ(wxSize(60, 40), bundle.GetDefaultSize()) << names[i];
+        for (const auto& [suffix, size] : {std::make_pair("@1.5x.png", wxSize(90, 60)),
+                                           std::make_pair("@2x.png", wxSize(120, 80))}) {
+            SCOPED_TRACE(testing::Message() << names[i] << suffix);
+            const wxImage rendering(m_programDir.Path() + "/toolbarico/" + names[i] + suffix, wxBITMAP_TYPE_PNG);
+            ASSERT_TRUE(rendering.IsOk());
+            EXPECT_TRUE(SamePixels(rendering, bundle.GetBitmap(size).ConvertToImage()));
+        }
     }
 }
 
