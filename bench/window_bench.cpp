@@ -58,12 +58,12 @@ public:
         volume.name = root + platform::PathSeparator();
         volume.displayName = root;
         volume.usable = true;
-        SelectDisksDialog::SetVolumeSource([volume] { return std::vector<platform::Volume>{volume}; });
         WindowsSamefold::SetProgramDirectory(m_programDir);
         wxLog::SetActiveTarget(new wxLogStderr);
 
         m_window = new WindowsSamefold(nullptr, wxID_ANY, "Samefold", wxDefaultPosition, wxSize(1000, 700),
-                                       wxDEFAULT_FRAME_STYLE);
+                                       wxDEFAULT_FRAME_STYLE,
+                                       [volume] { return std::vector<platform::Volume>{volume}; });
         m_window->Show(true);
         Register();
         m_probe.Bind(wxEVT_TIMER, &BenchApp::OnProbe, this);

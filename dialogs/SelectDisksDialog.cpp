@@ -23,12 +23,6 @@ wxIMPLEMENT_DYNAMIC_CLASS(SelectDisksDialog, wxDialog);
 
 namespace {
 
-SelectDisksDialog::VolumeSource& VolumeSourceOverride()
-{
-    static SelectDisksDialog::VolumeSource source;
-    return source;
-}
-
 const char* KindText(platform::VolumeKind kind)
 {
     switch (kind) {
@@ -50,21 +44,22 @@ const char* KindText(platform::VolumeKind kind)
 
 }  // namespace
 
-SelectDisksDialog::SelectDisksDialog()
+std::vector<platform::Volume> SelectDisksDialog::SystemVolumes()
+{
+    return platform::MountedVolumes();
+}
+
+SelectDisksDialog::SelectDisksDialog(VolumeSource volumes) : m_volumes(std::move(volumes))
 {
     InitMembers();
 }
 
 SelectDisksDialog::SelectDisksDialog(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
-                                     const wxSize& size, long style)
+                                     const wxSize& size, long style, VolumeSource volumes)
+    : m_volumes(std::move(volumes))
 {
     InitMembers();
     Create(parent, id, caption, pos, size, style);
-}
-
-void SelectDisksDialog::SetVolumeSource(VolumeSource source)
-{
-    VolumeSourceOverride() = std::move(source);
 }
 
 void SelectDisksDialog::InitMembers()
@@ -81,27 +76,30 @@ bool SelectDisksDialog::Create(wxWindow* parent, wxWindowID id, const wxString& 
 
 void SelectDisksDialog::CreateControls()
 {
+    // Sizes and borders in device-independent pixels: the list and the
+    // buttons grow with a scaled screen's text.
+    const auto dip = [this](int pixels) { return FromDIP(pixels); };
     auto* top = new wxBoxSizer(wxVERTICAL);
     SetSizer(top);
     auto* listRow = new wxBoxSizer(wxHORIZONTAL);
-    top->Add(listRow, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 2);
-    m_volumeList = new wxCheckListBox(this, ID_LISTBOX_VOLUMES, wxDefaultPosition, wxSize(300, 200), 0, nullptr,
-                                      wxLB_SINGLE, wxDefaultValidator, "listBox");
+    top->Add(listRow, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, dip(2));
+    m_volumeList = new wxCheckListBox(this, ID_LISTBOX_VOLUMES, wxDefaultPosition, FromDIP(wxSize(300, 200)), 0,
+                                      nullptr, wxLB_SINGLE, wxDefaultValidator, "listBox");
     listRow->Add(m_volumeList, 0, wxALIGN_CENTER_VERTICAL | wxALL, 0);
     auto* buttonColumn = new wxBoxSizer(wxVERTICAL);
-    listRow->Add(buttonColumn, 0, wxALL, 3);
+    listRow->Add(buttonColumn, 0, wxALL, dip(3));
     auto button = [this](int id, const char* label) {
-        return new wxButton(this, id, wxGetTranslation(label), wxDefaultPosition, wxSize(100, -1), 0,
+        return new wxButton(this, id, wxGetTranslation(label), wxDefaultPosition, FromDIP(wxSize(100, -1)), 0,
                             wxDefaultValidator, "button");
     };
-    buttonColumn->Add(button(ID_BUTTON_SELECT_ALL, "Select All"), 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 2);
-    buttonColumn->Add(button(ID_BUTTON_DESELECT_ALL, "Deselect All"), 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 2);
+    buttonColumn->Add(button(ID_BUTTON_SELECT_ALL, "Select All"), 0, wxALIGN_CENTER_HORIZONTAL | wxALL, dip(2));
+    buttonColumn->Add(button(ID_BUTTON_DESELECT_ALL, "Deselect All"), 0, wxALIGN_CENTER_HORIZONTAL | wxALL, dip(2));
     top->Add(new wxStaticLine(this, wxID_STATIC, wxDefaultPosition, wxDefaultSize, wxLI_HORIZONTAL, "staticLine"), 0,
-             wxEXPAND | wxALL, 2);
+             wxEXPAND | wxALL, dip(2));
     auto* buttonRow = new wxBoxSizer(wxHORIZONTAL);
-    top->Add(buttonRow, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
-    buttonRow->Add(button(ID_BUTTON_START, "Start"), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-    buttonRow->Add(button(ID_BUTTON_CANCEL, "Cancel"), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    top->Add(buttonRow, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, dip(5));
+    buttonRow->Add(button(ID_BUTTON_START, "Start"), 0, wxALIGN_CENTER_VERTICAL | wxALL, dip(5));
+    buttonRow->Add(button(ID_BUTTON_CANCEL, "Cancel"), 0, wxALIGN_CENTER_VERTICAL | wxALL, dip(5));
 }
 
 void SelectDisksDialog::ChooseVolumes()
@@ -110,8 +108,7 @@ void SelectDisksDialog::ChooseVolumes()
     m_volumeList->Clear();
     m_itemVolumes.Clear();
 
-    const VolumeSource& source = VolumeSourceOverride();
-    const std::vector<platform::Volume> volumes = source ? source() : platform::MountedVolumes();
+    const std::vector<platform::Volume> volumes = m_volumes ? m_volumes() : std::vector<platform::Volume>();
     if (volumes.empty()) {
         wxMessageBox(wxGetTranslation("ERROR: no mounted volumes?"), wxEmptyString, wxOK | wxCENTRE);
         return;

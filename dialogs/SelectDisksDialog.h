@@ -13,9 +13,16 @@ class wxCheckListBox;
 
 class SelectDisksDialog : public wxDialog {
 public:
-    SelectDisksDialog();
+    // Where the dialog takes its list of volumes from, in list order, each
+    // time it opens: the program keeps the running system's volumes; tests
+    // hand in volumes of their own. Called on the GUI thread.
+    using VolumeSource = std::function<std::vector<platform::Volume>()>;
+    // The running system's volumes (platform::MountedVolumes).
+    static std::vector<platform::Volume> SystemVolumes();
+
+    explicit SelectDisksDialog(VolumeSource volumes = SystemVolumes);
     SelectDisksDialog(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
-                      const wxSize& size, long style);
+                      const wxSize& size, long style, VolumeSource volumes = SystemVolumes);
 
     bool Create(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos, const wxSize& size,
                 long style);
@@ -27,13 +34,6 @@ public:
     // Roots of the volumes checked at the last Start, in list order, without
     // their trailing separator.
     wxArrayString GetChosenVolumes() const { return m_chosenVolumes; }
-
-    // Where the dialog takes its list of volumes from, in list order, each
-    // time it opens. The program keeps the default, the running system's
-    // volumes (platform::MountedVolumes); tests hand in volumes of their
-    // own. An empty source restores the default. GUI thread.
-    using VolumeSource = std::function<std::vector<platform::Volume>()>;
-    static void SetVolumeSource(VolumeSource source);
 
 private:
     template <class Dialog>
@@ -47,6 +47,7 @@ private:
     void OnStartClick(wxCommandEvent& event);
     void OnCancelClick(wxCommandEvent& event);
 
+    VolumeSource m_volumes;
     wxArrayString m_chosenVolumes;
     bool m_started = false;
     wxCheckListBox* m_volumeList = nullptr;

@@ -1,6 +1,4 @@
-// The details panel under the tree: what the store recorded for the selected
-// file, or what the selected group's copies take. GUI thread.
-#include "mainwindow/WindowsSamefold.h"
+#include "mainwindow/DetailsPanel.h"
 
 #include "mainwindow/Pictures.h"
 #include "platform/Paths.h"
@@ -10,23 +8,33 @@
 
 #include <wx/clipbrd.h>
 #include <wx/dcclient.h>
-#include <wx/dirctrl.h>
 #include <wx/intl.h>
 #include <wx/log.h>
 #include <wx/menu.h>
-#include <wx/panel.h>
+#include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 #include <wx/wxsqlite3.h>
 
 #include <algorithm>
 
+wxBEGIN_EVENT_TABLE(DetailsPanel, wxPanel)
+    EVT_SIZE(DetailsPanel::OnSize)
+    EVT_CONTEXT_MENU(DetailsPanel::OnContextMenu)
+    EVT_MENU(wxID_COPY, DetailsPanel::OnCopy)
+wxEND_EVENT_TABLE()
+
 namespace {
 
-wxBitmap TypePicture(const wxString& path)
+// 32 device-independent pixels square, from the desktop's pictures at 32 and
+// 64 pixels, or the generic document's.
+wxBitmapBundle TypePicture(const wxString& path)
 {
     const wxBitmap picture = FileTypePicture(path, 32);
-    return picture.IsOk() ? picture : GenericDocumentBitmap();
+    if (!picture.IsOk())
+        return GenericDocumentBundle();
+    const wxBitmap twice = FileTypePicture(path, 64);
+    return twice.IsOk() ? wxBitmapBundle::FromBitmaps(picture, twice) : wxBitmapBundle::FromBitmap(picture);
 }
 
 const wxString kEllipsis = wxString::FromUTF8("\xE2\x80\xA6");
@@ -78,29 +86,44 @@ wxString Shortened(const wxString& text, int width, const wxDC& dc, const wxStri
 
 }  // namespace
 
-void WindowsSamefold::OnTreeSelChanged(wxTreeEvent&)
+DetailsPanel::DetailsPanel(wxWindow* parent, wxWindowID id, DuplicateStore* store)
+    : wxPanel(parent, id, wxDefaultPosition, wxDefaultSize, wxSTATIC_BORDER | wxTAB_TRAVERSAL, "panel"),
+      m_store(store)
 {
-    const TreeSelection selection = m_resultTree->Selected();
-    switch (selection.kind) {
-    case TreeSelection::Kind::Group:
-        // The folder view stays where it is: a group lies in several.
-        ShowGroupDetails(selection.item);
-        return;
-    case TreeSelection::Kind::Nothing:
-        // The hidden root after a new search or the last deletion: nothing is
-        // known, and the folder view stays where the user left it.
-        ShowFileDetails(wxString());
-        return;
-    case TreeSelection::Kind::File: {
-        const wxString path = m_resultTree->FileOf(selection.item).path;
-        m_dirCtrl->SetPath(path);
-        ShowFileDetails(path);
-        return;
+    SetBackgroundColour(*wxWHITE);
+    auto* sizer = new wxBoxSizer(wxHORIZONTAL);
+    SetSizer(sizer);
+    // Sizes and borders in device-independent pixels, so that the panel's
+    // rows keep their room on a scaled screen as the text grows.
+    const int border = FromDIP(5);
+    m_fileBitmap = new wxStaticBitmap(this, wxID_STATIC, LoadProgramBundle("toolbarico/blank.png"),
+                                      wxDefaultPosition, FromDIP(wxSize(40, 34)), 0, "staticBitmap");
+    sizer->Add(m_fileBitmap, 0, wxALIGN_CENTER_VERTICAL | wxALL, border);
+    auto* captions = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(captions, 0, wxALIGN_CENTER_VERTICAL | wxALL, 0);
+    auto caption = [&](const char* text, int flags) {
+        captions->Add(new wxStaticText(this, wxID_STATIC, wxGetTranslation(text), wxDefaultPosition, wxDefaultSize,
+                                       0, "staticText"),
+                      0, flags, border);
+    };
+    caption("Name:", wxALL);
+    caption("Size:", wxALIGN_RIGHT | wxALL);
+    caption("Date:", wxALIGN_RIGHT | wxALL);
+    auto* values = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(values, 1, wxALIGN_CENTER_VERTICAL | wxALL, 0);
+    // The name takes the width the panel gives it and no more: a long path
+    // is shortened to it (FitName) instead of widening the layout beyond the
+    // window, where its end, the file's own name, would be cut off.
+    for (wxStaticText** value : {&m_nameValue, &m_sizeValue, &m_dateValue}) {
+        const bool name = value == &m_nameValue;
+        *value = new wxStaticText(this, wxID_STATIC, "...", wxDefaultPosition, wxDefaultSize,
+                                  name ? wxST_NO_AUTORESIZE : 0, "staticText");
+        values->Add(*value, 0, name ? wxEXPAND | wxALL : wxALL, border);
     }
-    }
+    m_nameValue->SetMinSize(wxSize(1, -1));
 }
 
-void WindowsSamefold::ShowFileDetails(const wxString& path)
+void DetailsPanel::ShowFileDetails(const wxString& path)
 {
     wxString date = "...";
     wxString size = "...";
@@ -122,22 +145,8 @@ void WindowsSamefold::ShowFileDetails(const wxString& path)
     m_fileBitmap->SetBitmap(TypePicture(path));
 }
 
-void WindowsSamefold::ShowGroupDetails(const wxTreeItemId& group)
+void DetailsPanel::ShowGroupDetails(const wxString& label, const GroupFigures& figures)
 {
-    // During a search the sizes are not loaded yet: this group's is asked
-    // for now, and kept.
-    if (m_store && !m_resultTree->FileSizeKnown(group)) {
-        const int number = m_resultTree->GroupNumber(group);
-        try {
-            std::uint64_t size = 0;
-            if (m_store->GroupFileSize(number, size))
-                m_resultTree->SetFileSize(number, size);
-        } catch (const wxSQLite3Exception& e) {
-            wxLogError(_("Cannot read the size of group %d: %s"), number, e.GetMessage());
-        }
-    }
-    const GroupFigures figures = m_resultTree->FiguresOf(group);
-    const wxString label = m_treeCtrl->GetItemText(group);
     ShowName(label, NameKind::Group);
     m_sizeValue->SetLabelText(
         wxString::Format(wxPLURAL("%s file, %s in copies", "%s files, %s in copies", figures.files),
@@ -146,7 +155,13 @@ void WindowsSamefold::ShowGroupDetails(const wxTreeItemId& group)
     m_fileBitmap->SetBitmap(TypePicture(label));
 }
 
-void WindowsSamefold::ShowName(const wxString& text, NameKind kind)
+void DetailsPanel::ForgetRemoved(const std::vector<wxString>& paths)
+{
+    if (m_shownKind == NameKind::Path && std::find(paths.begin(), paths.end(), m_shownName) != paths.end())
+        ShowFileDetails(wxString());
+}
+
+void DetailsPanel::ShowName(const wxString& text, NameKind kind)
 {
     m_shownName = text;
     m_shownKind = kind;
@@ -157,7 +172,7 @@ void WindowsSamefold::ShowName(const wxString& text, NameKind kind)
     FitName();
 }
 
-void WindowsSamefold::FitName()
+void DetailsPanel::FitName()
 {
     wxClientDC dc(m_nameValue);
     dc.SetFont(m_nameValue->GetFont());
@@ -165,23 +180,28 @@ void WindowsSamefold::FitName()
         Shortened(m_shownName, m_nameValue->GetClientSize().x, dc, platform::PathSeparator()));
 }
 
-void WindowsSamefold::OnDetailsSize(wxSizeEvent&)
+void DetailsPanel::OnSize(wxSizeEvent&)
 {
     // The labels get their new widths first, then the name is fitted to its.
-    m_detailsPanel->Layout();
+    Layout();
     FitName();
 }
 
-void WindowsSamefold::OnDetailsContextMenu(wxContextMenuEvent&)
+void DetailsPanel::OnContextMenu(wxContextMenuEvent&)
 {
     if (m_shownKind == NameKind::Nothing)
         return;
     wxMenu menu;
     menu.Append(wxID_COPY, m_shownKind == NameKind::Path ? _("Copy Path") : _("Copy Name"));
-    m_detailsPanel->PopupMenu(&menu);
+    PopupMenu(&menu);
 }
 
-void WindowsSamefold::OnCopyName(wxCommandEvent&)
+void DetailsPanel::OnCopy(wxCommandEvent&)
+{
+    CopyName();
+}
+
+void DetailsPanel::CopyName()
 {
     if (m_shownKind == NameKind::Nothing || !wxTheClipboard->Open())
         return;

@@ -6,6 +6,7 @@
 // now.
 #include "mainwindow/WindowsSamefold.h"
 
+#include "mainwindow/DetailsPanel.h"
 #include "mainwindow/ShowBox.h"
 
 #include "results/CopyCheck.h"
@@ -19,10 +20,8 @@
 #include <wx/intl.h>
 #include <wx/msgdlg.h>
 #include <wx/generic/msgdlgg.h>
-#include <wx/stattext.h>
 #include <wx/wxsqlite3.h>
 
-#include <algorithm>
 #include <vector>
 
 namespace {
@@ -81,6 +80,22 @@ bool RemoveGroupMember(const RecordedFile& file)
     return false;
 }
 
+// Whether another file of the file node's group is still, by what the search
+// recorded, a copy on disk.
+bool HasOtherCopy(const ResultTree& tree, const wxTreeItemId& file)
+{
+    const platform::FileId self = tree.FileOf(file).identity.facts.id;
+    for (const wxTreeItemId& member : tree.FilesOf(tree.GroupOf(file))) {
+        if (member == file)
+            continue;
+        const RecordedFile other = tree.FileOf(member);
+        // A second name of the same file is no copy of it.
+        if (!(other.identity.facts.id == self) && ReachedFile(other).AsRecorded())
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 void WindowsSamefold::OnDeleteFile(wxCommandEvent&)
@@ -120,7 +135,7 @@ void WindowsSamefold::OnDeleteFile(wxCommandEvent&)
     }
     // Files of one group hold one content: removing the last of them that is
     // still as recorded may leave that content nowhere.
-    if (!HasOtherCopy(selection.item)) {
+    if (!HasOtherCopy(*m_resultTree, selection.item)) {
         wxMessageDialog question(nullptr, _("This is the last copy of its content. Delete it anyway?"), "Samefold",
                                  wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION);
         if (question.ShowModal() != wxID_YES)
@@ -135,20 +150,6 @@ void WindowsSamefold::OnDeleteFile(wxCommandEvent&)
     // group question rather than taking the last copy too.
     m_resultTree->RemoveFiles({selection.item});
     ShowRemoved({file.path});
-}
-
-bool WindowsSamefold::HasOtherCopy(const wxTreeItemId& file) const
-{
-    const platform::FileId self = m_resultTree->FileOf(file).identity.facts.id;
-    for (const wxTreeItemId& member : m_resultTree->FilesOf(m_resultTree->GroupOf(file))) {
-        if (member == file)
-            continue;
-        const RecordedFile other = m_resultTree->FileOf(member);
-        // A second name of the same file is no copy of it.
-        if (!(other.identity.facts.id == self) && ReachedFile(other).AsRecorded())
-            return true;
-    }
-    return false;
 }
 
 void WindowsSamefold::OnDeleteCopies(wxCommandEvent&)
@@ -217,8 +218,8 @@ void WindowsSamefold::ShowRemoved(const std::vector<wxString>& paths)
     const TreeSelection selection = m_resultTree->Selected();
     if (selection.kind == TreeSelection::Kind::Group)
         ShowGroupDetails(selection.item);
-    else if (m_shownKind == NameKind::Path && std::find(paths.begin(), paths.end(), m_shownName) != paths.end())
-        ShowFileDetails(wxString());
+    else
+        m_details->ForgetRemoved(paths);
     ShowCopiesFigures();
     // The folder view lists folders as they were when it opened them: it is
     // built again, at the folder it showed (or the one that held the file

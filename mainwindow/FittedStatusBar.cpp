@@ -8,8 +8,9 @@ wxEND_EVENT_TABLE()
 
 namespace {
 
-// Between a field's edge and its text, on each side: the toolkit's own inset
-// (3 pixels in wxGTK's bar, more in the native Windows one) with room to spare.
+// Between a field's edge and its text, on each side, in device-independent
+// pixels: the toolkit's own inset (3 pixels in wxGTK's bar, more in the
+// native Windows one) with room to spare.
 constexpr int kTextMargin = 4;
 
 }  // namespace
@@ -107,11 +108,12 @@ void FittedStatusBar::FitFields()
 
 int FittedStatusBar::TextWidth(const wxString& text) const
 {
-    return (text.empty() ? 0 : GetTextExtent(text).x) + 2 * GetBorderX() + 2 * kTextMargin;
+    return (text.empty() ? 0 : GetTextExtent(text).x) + 2 * GetBorderX() + 2 * FromDIP(kTextMargin);
 }
 
 int FittedStatusBar::GripWidth() const
 {
-    // wxGTK's grip is as wide as the bar is high; Windows' is 20 pixels.
-    return HasFlag(wxSTB_SIZEGRIP) ? std::max(GetClientSize().y, 20) : 0;
+    // wxGTK's grip is as wide as the bar is high; Windows' is 20 pixels at
+    // 100%, and grows with the screen's scale.
+    return HasFlag(wxSTB_SIZEGRIP) ? std::max(GetClientSize().y, FromDIP(20)) : 0;
 }

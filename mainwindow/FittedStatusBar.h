@@ -13,7 +13,7 @@
 
 class FittedStatusBar : public wxStatusBar {
 public:
-    // A field's width: fixed, in pixels; a share of what the other fields
+    // A field's width: fixed, in the bar's pixels; a share of what the other fields
     // leave; or its text's.
     struct Field {
         enum class Kind { Fixed, Rest, Text };

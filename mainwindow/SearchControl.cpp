@@ -6,6 +6,7 @@
 
 #include "dialogs/SelectDisksDialog.h"
 #include "mainwindow/SearchSession.h"
+#include "mainwindow/SearchStatusBar.h"
 #include "mainwindow/ShowBox.h"
 #include "mainwindow/WindowQueue.h"
 #include "platform/Paths.h"
@@ -194,7 +195,7 @@ void WindowsSamefold::OnQuit(wxCommandEvent&)
 void WindowsSamefold::CloseWindow()
 {
     m_closing = true;
-    m_progressTimer.Stop();
+    m_statusBar->StopReadings();
     // Gone from the screen at once, even if a read in progress keeps the
     // search a moment longer.
     Show(false);

@@ -1,17 +1,21 @@
-// The program's one top-level window. Its behaviour is split over several
-// sources: construction and layout in WindowsSamefold.cpp, search control in
-// SearchControl.cpp, the details panel in DetailsPanel.cpp, opening a file in
-// OpenFileAction.cpp and the other file actions in FileActions.cpp; the
-// tree's bookkeeping is results/ResultTree.
+// The program's one top-level window. It composes its parts and routes the
+// commands; where each command is handled:
+//   - construction, layout, the store's opening: WindowsSamefold.cpp;
+//   - Start, Pause, Stop, closing, and the window's side of the Bridge:
+//     SearchControl.cpp (the search's life is SearchSession's);
+//   - Delete File and Delete Copies: FileActions.cpp (what Delete Copies may
+//     remove: results/CopyCheck.h); Open File: OpenFileAction.cpp;
+//   - what the details panel shows for a selection: DetailsPanel.cpp;
+//   - the status bar, the progress of a search and its time left:
+//     SearchStatusBar.cpp.
+// The tree's bookkeeping is results/ResultTree.
 #pragma once
 
 #include "common/Identifiers.h"
+#include "dialogs/SelectDisksDialog.h"
 #include "search/Bridge.h"
-#include "search/TimeLeft.h"
 
 #include <wx/frame.h>
-#include <wx/stopwatch.h>
-#include <wx/timer.h>
 #include <wx/treectrl.h>
 
 #include <cstdint>
@@ -20,32 +24,27 @@
 #include <vector>
 
 class wxBoxSizer;
-class wxContextMenuEvent;
-class wxGauge;
 class wxGenericDirCtrl;
 class wxLog;
 class wxMenu;
 class wxSplitterWindow;
 class wxSQLite3Database;
-class wxStaticBitmap;
-class wxStaticText;
-class wxTextCtrl;
 class wxToolBar;
-class wxPanel;
 
+class DetailsPanel;
 class DuplicateStore;
-class FittedStatusBar;
 class ResultTree;
 class SearchSession;
-class SelectDisksDialog;
-class TaskbarProgress;
+class SearchStatusBar;
 class WindowQueue;
 struct SearchEnd;
 
 class WindowsSamefold : public wxFrame, public Bridge {
 public:
+    // `volumes` is what the volume dialog lists: the running system's
+    // volumes, or a test's own.
     WindowsSamefold(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos, const wxSize& size,
-                    long style);
+                    long style, SelectDisksDialog::VolumeSource volumes = SelectDisksDialog::SystemVolumes);
     ~WindowsSamefold() override;
 
     bool Create(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos, const wxSize& size,
@@ -77,7 +76,7 @@ public:
     wxSQLite3Database* GetDatabase() const { return m_database; }
 
 private:
-    void InitMembers();
+    void InitMembers(SelectDisksDialog::VolumeSource volumes);
     void CreateControls();
     bool OpenDatabase();
 
@@ -87,48 +86,26 @@ private:
     void OnStopSearch(wxCommandEvent& event);
     void OnClose(wxCloseEvent& event);
     void OnQuit(wxCommandEvent& event);
-    void OnSize(wxSizeEvent& event);
     void OnPaint(wxPaintEvent& event);
     void OnHelp(wxCommandEvent& event);
     void OnAbout(wxCommandEvent& event);
     void BeginSearch();
     void CloseWindow();
-    // The second field of the status bar: the search's own while a search
-    // runs, what the results would free once it has ended. The first field
-    // is the scanned path's.
-    void SetSearchStatus(const wxString& text);
     // At the end of a search, however it ended: the sizes of the groups
     // found, then the figure.
     void ShowFoundFigures(const std::vector<std::pair<int, std::uint64_t>>& sizes);
-    // What keeping one file of each group shown would free; only while no
-    // search runs, whose field it is then.
+    // What keeping one file of each group shown would free, in the status
+    // bar once no search runs.
     void ShowCopiesFigures();
     // The one place that puts the end of a search into words.
     void ShowSearchEnd(const SearchEnd& end);
 
-    // Progress while a search runs (ProgressField.cpp): the second field of
-    // the status bar, the gauge in the third and the taskbar button, a few
-    // times a second from the search's counters. The bar keeps the gauge in
-    // its field.
-    void CreateProgressGauge();
-    // From SetSearchState, after the state changed.
-    void FollowSearchState(int previous, int state);
-    void OnProgressTimer(wxTimerEvent& event);
-    void ShowProgress();
-
-    // Details panel and file actions (GUI thread).
+    // The details panel and the folder view follow the tree's selection.
     void OnTreeSelChanged(wxTreeEvent& event);
-    void ShowFileDetails(const wxString& path);
-    // A group's file count and the bytes its copies take, in the rows of
-    // the file's size and date.
+    // A group's file count and the bytes its copies take; the size of its
+    // files is asked of the store the first time, during a search.
     void ShowGroupDetails(const wxTreeItemId& group);
-    // The Name row: the whole text in the tooltip and in "Copy", on screen
-    // shortened in the middle to the width it has.
-    enum class NameKind { Nothing, Path, Group };
-    void ShowName(const wxString& text, NameKind kind);
-    void FitName();
-    void OnDetailsSize(wxSizeEvent& event);
-    void OnDetailsContextMenu(wxContextMenuEvent& event);
+    // Ctrl+C anywhere in the window copies the details panel's name.
     void OnCopyName(wxCommandEvent& event);
     // Opening (OpenFileAction.cpp). Activating a row opens it as Open File
     // does; a group row opens nothing.
@@ -137,33 +114,23 @@ private:
     // The box that says why `path` did not open; nothing once the window is
     // closing.
     void ShowCannotOpen(const wxString& path, const wxString& reason);
+    // Delete File and Delete Copies (FileActions.cpp).
     void OnDeleteFile(wxCommandEvent& event);
     void OnDeleteCopies(wxCommandEvent& event);
-    // Whether another file of the file node's group is still, by what the
-    // search recorded, a copy on disk.
-    bool HasOtherCopy(const wxTreeItemId& file) const;
     // After files were removed: the panel, the folder view and the figures
     // show what is on disk now.
     void ShowRemoved(const std::vector<wxString>& paths);
 
     wxMenu* m_searchMenu = nullptr;
     wxToolBar* m_toolBar = nullptr;
-    FittedStatusBar* m_statusBar = nullptr;
+    SearchStatusBar* m_statusBar = nullptr;
     wxSplitterWindow* m_hSplitter = nullptr;
-    wxPanel* m_treePanel = nullptr;
     wxTreeCtrl* m_treeCtrl = nullptr;
     wxBoxSizer* m_logoSizer = nullptr;
-    wxPanel* m_detailsPanel = nullptr;
-    wxStaticBitmap* m_fileBitmap = nullptr;
-    wxStaticText* m_nameValue = nullptr;
-    wxStaticText* m_sizeValue = nullptr;
-    wxStaticText* m_dateValue = nullptr;
-    wxTextCtrl* m_logText = nullptr;
+    DetailsPanel* m_details = nullptr;
     wxGenericDirCtrl* m_dirCtrl = nullptr;
     SelectDisksDialog* m_selectDisksDialog = nullptr;
     wxSQLite3Database* m_database = nullptr;
-    wxString m_dbFileName;
-    wxString m_dbPath;
     std::unique_ptr<ResultTree> m_resultTree;
     wxLog* m_oldLog = nullptr;
 
@@ -171,12 +138,8 @@ private:
     std::unique_ptr<WindowQueue> m_queue;
     // The search: made with the queue, kept for the window's whole life.
     std::unique_ptr<SearchSession> m_search;
-    // The GUI thread's own statements (the details query).
+    // The GUI thread's own statements (the details queries).
     std::unique_ptr<DuplicateStore> m_store;
-    // The whole text of the Name row, which may show shortened, and what it
-    // names.
-    wxString m_shownName = "...";
-    NameKind m_shownKind = NameKind::Nothing;
     // As SetSearchState last set it.
     int m_searchState = SEARCH_IDLE;
     // What the last search could not look at: how many files and folders,
@@ -187,14 +150,6 @@ private:
     // Set once the window is closing: it lives on until the toolkit deletes
     // it when idle, and must show nothing more.
     bool m_closing = false;
-
-    // The search's progress: read while it runs, frozen once it is stopped.
-    wxTimer m_progressTimer{this, ID_PROGRESS_TIMER};
-    wxGauge* m_gauge = nullptr;
-    // Time the search has run, pauses left out.
-    wxStopWatch m_searchWatch;
-    TimeLeft m_timeLeft;
-    std::unique_ptr<TaskbarProgress> m_taskbar;
 
     wxDECLARE_CLASS(WindowsSamefold);
     wxDECLARE_EVENT_TABLE();

@@ -37,7 +37,7 @@ portable=$build/Samefold
 rm -rf "$portable" "$build/Samefold-windows-x64.zip"
 mkdir -p "$portable"
 x86_64-w64-mingw32-strip -o "$portable/samefold.exe" "$build/samefold.exe"
-cp -r data/toolbarico data/htfile data/samefoldlogo.png "$portable/"
+cp -r data/toolbarico data/htfile data/samefoldlogo.png data/samefoldlogo@2x.png "$portable/"
 # The licences beside the program, with the line ends Notepad shows.
 sed 's/$/\r/' LICENSE >"$portable/LICENSE.txt"
 sed 's/$/\r/' THIRD-PARTY >"$portable/THIRD-PARTY.txt"

@@ -6,11 +6,23 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 art=data/art
+# Each picture the program reads at its size in device-independent pixels
+# (NAME.png) and twice that (NAME@2x.png), for screens scaled to 200%; the
+# tools also at one and a half times it (NAME@1.5x.png), since the tool bar
+# takes one size for all its pictures and Windows' most common scale is
+# 150%. The program takes them as one bitmap bundle.
+render() {  # svg width height output-without-.png [1.5]
+  rsvg-convert -w "$2" -h "$3" "$art/$1.svg" -o "$4.png"
+  rsvg-convert -w $(($2 * 2)) -h $(($3 * 2)) "$art/$1.svg" -o "$4@2x.png"
+  if [[ ${5:-} == 1.5 ]]; then
+    rsvg-convert -w $(($2 * 3 / 2)) -h $(($3 * 3 / 2)) "$art/$1.svg" -o "$4@1.5x.png"
+  fi
+}
 for tool in start pause stop open delete_item delete_copies help; do
-  rsvg-convert -w 60 -h 40 "$art/$tool.svg" -o "data/toolbarico/$tool.png"
+  render "$tool" 60 40 "data/toolbarico/$tool" 1.5
 done
-rsvg-convert -w 40 -h 34 "$art/blank.svg" -o data/toolbarico/blank.png
-rsvg-convert -w 64 -h 64 "$art/samefoldlogo.svg" -o data/samefoldlogo.png
+render blank 40 34 data/toolbarico/blank
+render samefoldlogo 64 64 data/samefoldlogo
 
 # The desktop's icon for the program: the logo, named after the desktop
 # entry, as the SVG itself and in the sizes launchers ask for.
@@ -22,7 +34,8 @@ for size in 48 128 256; do
   rsvg-convert -w "$size" -h "$size" "$art/samefoldlogo.svg" -o "$icons/${size}x$size/apps/org.example.samefold.png"
 done
 
-# The two compiled-in pictures, as XPM arrays the compiler takes directly.
+# The compiled-in pictures, as XPM arrays the compiler takes directly: the
+# generic document at 1x and 2x, the window icon.
 xpm() {  # svg size colours symbol output
   local png
   png=$(mktemp --suffix=.png)
@@ -32,6 +45,7 @@ xpm() {  # svg size colours symbol output
   rm -f "$png"
 }
 xpm document 32 150 document_xpm mainwindow/document.xpm
+xpm document 64 150 document_2x_xpm mainwindow/document_2x.xpm
 xpm window_icon 16 161 window_icon_xpm mainwindow/window_icon.xpm
 
 # The Windows program's icon (Explorer, the Start menu, the list of installed

@@ -9,7 +9,13 @@
 #   docs/windows-wine-result.png   samefold.exe under Wine: the "Result" box over the finished search;
 #   docs/windows-wine-search.png  samefold.exe under Wine after a search of drive D:, a file's details.
 #
-#   scripts/screenshots.sh [--linux-only]    (as root; --linux-only keeps the Wine picture)
+#   scripts/screenshots.sh [--linux-only] [--scaled] [--no-build] [--to DIR]    (as root)
+#
+# --linux-only keeps the Wine pictures as they are. --scaled shows the
+# window on a scaled screen: the Linux one with GDK_SCALE=2, the Windows one
+# at 150% (the prefix's LogPixels 144). --no-build takes build/ and
+# build-windows/Samefold/ as they are. --to DIR writes the pictures into DIR
+# instead of docs/ (the scaled ones are for looking at, not for the README).
 #
 # The setting: in a private mount namespace, a throw-away root on a tmpfs
 # holds the system's /usr and /etc (read-only), /dev, /proc and /sys, the
@@ -32,22 +38,41 @@ if [[ ${1:-} != --in-namespace ]]; then
     echo "screenshots.sh mounts and changes root: run it as root" >&2
     exit 1
   fi
-  windows=1
-  [[ ${1:-} == --linux-only ]] && windows=0
-  bash scripts/install-deps.sh
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DSAMEFOLD_TESTS=OFF >/dev/null
-  cmake --build build -j2 --target samefold
-  ((windows)) && bash scripts/build-windows.sh
+  windows=1 scaled=0 build=1 out=docs
+  while (($#)); do
+    case $1 in
+      --linux-only) windows=0 ;;
+      --scaled) scaled=1 ;;
+      --no-build) build=0 ;;
+      --to) out=${2:?--to needs a folder}; shift ;;
+      *) echo "screenshots.sh: unknown argument $1" >&2; exit 2 ;;
+    esac
+    shift
+  done
+  mkdir -p "$out"
+  if ((build)); then
+    bash scripts/install-deps.sh
+    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DSAMEFOLD_TESTS=OFF >/dev/null
+    cmake --build build -j2 --target samefold
+    ((windows)) && bash scripts/build-windows.sh
+  fi
   root=$(mktemp -d /tmp/samefold-screenshots.XXXXXX)
   status=0
   # The mounts live in the namespace only and go with it; outside, the
   # folder stays empty.
-  unshare --mount --propagation private "$BASH" "$0" --in-namespace "$root" "$windows" || status=$?
+  unshare --mount --propagation private "$BASH" "$0" --in-namespace "$root" "$windows" "$scaled" "$(cd "$out" && pwd)" ||
+    status=$?
   rmdir "$root"
   exit $status
 fi
 
-root=$2 windows=$3
+root=$2 windows=$3 scaled=$4 out=$5
+# The screen's scale, in percent, for the system being shown: positions
+# clicked in a window are given at 100% and scaled with it.
+percent=100
+px() {  # pixels-at-100%
+  echo $(($1 * percent / 100))
+}
 demo=/home/demo
 pids=()  # every process started in the background, by id
 wineserver=
@@ -97,7 +122,7 @@ mount -t tmpfs -o mode=0755 demo-home "$root/home"
 
 # The program as the build lays it out: pictures and help page beside it.
 mkdir "$root/opt/samefold"
-cp -r build/samefold build/toolbarico build/htfile build/samefoldlogo.png "$root/opt/samefold/"
+cp -r build/samefold build/toolbarico build/htfile build/samefoldlogo.png build/samefoldlogo@2x.png "$root/opt/samefold/"
 
 # --- The demo home: a few folders, some files copied among them.
 home=$root$demo
@@ -184,7 +209,9 @@ wait_end() {  # pid seconds
 # A display of the script's own, its socket in the root's /tmp. Keys go to
 # the window under the pointer: there is no window manager to give focus.
 exec {fd}<> <(:)
-start_inside "$logs/xvfb" Xvfb -displayfd "$fd" -screen 0 1280x800x24 -nolisten tcp
+screen=1280x800x24
+((scaled)) && screen=2560x1600x24
+start_inside "$logs/xvfb" Xvfb -displayfd "$fd" -screen 0 "$screen" -nolisten tcp
 read -r -t 20 -u "$fd" display || { show_logs; fail "Xvfb did not start"; }
 export DISPLAY=:$display
 
@@ -193,13 +220,13 @@ export DISPLAY=:$display
 # checked, then the dialog's Start. With a picture, the dialog is taken
 # before its Start is pressed.
 search_demo_volume() {  # window dialog-name [picture]
-  inside xdotool mousemove --window "$1" "$tool_x" "$tool_y" click 1
+  inside xdotool mousemove --window "$1" "$(px "$tool_x")" "$(px "$tool_y")" click 1
   local dialog
   dialog=$(window "$2")
   sleep 1
   # Clicking the empty part of the list below the lines gives it the focus
   # and leaves every check mark as it is.
-  inside xdotool mousemove --window "$dialog" 150 "$list_empty_y" click 1
+  inside xdotool mousemove --window "$dialog" "$(px 150)" "$(px "$list_empty_y")" click 1
   sleep 0.3
   inside xdotool key "$last_line_key" space
   sleep 0.3
@@ -215,20 +242,21 @@ answer_and_select() {  # window [picture]
   box=$(window '^Result$')
   sleep 0.5
   [[ -z "${2:-}" ]] || shot root "$2"
-  inside xdotool mousemove --window "$box" 20 20 key Return
+  inside xdotool mousemove --window "$box" "$(px 20)" "$(px 20)" key Return
   gone '^Result$'
-  inside xdotool mousemove --window "$1" 100 "$first_line_y" click 1
+  inside xdotool mousemove --window "$1" "$(px 100)" "$(px "$first_line_y")" click 1
   sleep 0.3
   inside xdotool key Down Down
   sleep 2
 }
 
 # --- Linux: the window at start, then after a search.
-start_inside "$logs/samefold" /opt/samefold/samefold
+((scaled)) && percent=200
+start_inside "$logs/samefold" GDK_SCALE=$((percent / 100)) /opt/samefold/samefold
 samefold=${pids[-1]}
 win=$(window '^Samefold$')
 sleep 2
-shot "$win" docs/main-window.png
+shot "$win" "$out/main-window.png"
 tool_x=42 tool_y=55 list_empty_y=180 first_line_y=117 last_line_key=End
 press_start_gtk() {  # dialog
   # From the list: Select All, Deselect All, Start.
@@ -238,10 +266,10 @@ press_start=press_start_gtk
 search_demo_volume "$win" '^Select Disks$'
 # While the videos are compared: the time left shows after the first second.
 sleep 1.5
-shot "$win" docs/search-progress.png
+shot "$win" "$out/search-progress.png"
 answer_and_select "$win"
-shot "$win" docs/search-results.png
-inside xdotool mousemove --window "$win" 300 300 key --clearmodifiers alt+F4
+shot "$win" "$out/search-results.png"
+inside xdotool mousemove --window "$win" "$(px 300)" "$(px 300)" key --clearmodifiers alt+F4
 wait_end "$samefold" 20 || fail "the program did not end on Alt+F4"
 
 ((windows)) || exit 0
@@ -262,6 +290,13 @@ for _ in $(seq 100); do
 done
 inside wineboot --init >"$logs/wineboot" 2>&1 || { show_logs; fail "wineboot failed"; }
 [[ ! -e "$prefix/dosdevices/z:" ]] || fail "Wine mapped the root as Z:"
+percent=100
+if ((scaled)); then
+  # Windows' 150%: the prefix's screen reports 144 dots per inch.
+  percent=150
+  inside wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f >"$logs/reg" 2>&1 ||
+    { show_logs; fail "the prefix's scale could not be set"; }
+fi
 cp -r build-windows/Samefold "$prefix/drive_c/Samefold"
 start_inside "$logs/samefold.exe" wine 'C:\Samefold\samefold.exe'
 win=$(window '^Samefold$')
@@ -272,15 +307,15 @@ tool_x=33 tool_y=45 list_empty_y=150 first_line_y=92 last_line_key=2
 press_start_wine() {  # dialog
   eval "$(inside xdotool getwindowgeometry --shell "$1")"
   # The Start button sits left of the middle of the dialog's button row.
-  inside xdotool mousemove --window "$1" $((WIDTH / 2 - 50)) $((HEIGHT - 22)) click 1
+  inside xdotool mousemove --window "$1" $((WIDTH / 2 - $(px 50))) $((HEIGHT - $(px 22))) click 1
 }
 press_start=press_start_wine
-search_demo_volume "$win" '^Select Disks$' docs/windows-wine-volumes.png
+search_demo_volume "$win" '^Select Disks$' "$out/windows-wine-volumes.png"
 sleep 1.5
-shot "$win" docs/windows-wine-progress.png
-answer_and_select "$win" docs/windows-wine-result.png
-shot "$win" docs/windows-wine-search.png
-inside xdotool mousemove --window "$win" 300 300 key --clearmodifiers alt+F4
+shot "$win" "$out/windows-wine-progress.png"
+answer_and_select "$win" "$out/windows-wine-result.png"
+shot "$win" "$out/windows-wine-search.png"
+inside xdotool mousemove --window "$win" "$(px 300)" "$(px 300)" key --clearmodifiers alt+F4
 gone '^Samefold$'
 # The server ends the prefix's remaining processes (its services) with it.
 inside wineserver --kill

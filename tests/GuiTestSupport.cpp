@@ -43,6 +43,7 @@ void CopyProgramData(const wxString& to)
     fs::copy(from / "toolbarico", target / "toolbarico", fs::copy_options::recursive);
     fs::copy(from / "htfile", target / "htfile", fs::copy_options::recursive);
     fs::copy(from / "samefoldlogo.png", target / "samefoldlogo.png");
+    fs::copy(from / "samefoldlogo@2x.png", target / "samefoldlogo@2x.png");
 }
 
 namespace {

@@ -42,14 +42,16 @@ protected:
             PumpUntil([this] { return !WindowAlive(); }, 10000);
         }
         EXPECT_FALSE(WindowAlive());
-        SelectDisksDialog::SetVolumeSource({});
     }
 
     void OpenWindow()
     {
+        // The dialog asks for the volumes each time it opens: SetVolumes
+        // takes effect in a window already open.
         m_window = new WindowsSamefold(nullptr, wxID_ANY, "Samefold", wxDefaultPosition, wxSize(800, 600),
                                        wxCAPTION | wxRESIZE_BORDER | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxMAXIMIZE_BOX |
-                                           wxCLOSE_BOX);
+                                           wxCLOSE_BOX,
+                                       [this] { return m_volumeList; });
         m_window->Show(true);
         Pump(50);
     }
@@ -68,7 +70,7 @@ protected:
             volume.usable = wxDirExists(directory);
             volumes.push_back(volume);
         }
-        SelectDisksDialog::SetVolumeSource([volumes] { return volumes; });
+        m_volumeList = volumes;
     }
 
     // Deleted by the toolkit, not just asked to go: its database is closed.
@@ -197,6 +199,8 @@ protected:
 
     TempDir m_programDir;
     TempDir m_volumes;
+    // What the window's volume dialog lists.
+    std::vector<platform::Volume> m_volumeList;
     WindowsSamefold* m_window = nullptr;
 
 private:

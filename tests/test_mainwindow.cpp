@@ -1,8 +1,11 @@
 // Start-up and the main window as the user first sees it.
 #include "WindowFixture.h"
 
+#include "mainwindow/Pictures.h"
+
 #include <wx/filefn.h>
 #include <wx/filename.h>
+#include <wx/image.h>
 #include <wx/log.h>
 #include <wx/splitter.h>
 #include <wx/textctrl.h>
@@ -16,6 +19,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
+#include <utility>
 
 namespace {
 
@@ -38,6 +43,16 @@ std::vector<std::string> MenuLabels(const wxMenu* menu)
     for (const wxMenuItem* item : menu->GetMenuItems())
         labels.push_back(item->IsSeparator() ? "-" : item->GetItemLabel().ToStdString());
     return labels;
+}
+
+// Pixels of two pictures of one size, alpha included.
+bool SamePixels(const wxImage& a, const wxImage& b)
+{
+    if (a.GetSize() != b.GetSize() || a.HasAlpha() != b.HasAlpha())
+        return false;
+    const size_t pixels = static_cast<size_t>(a.GetWidth()) * a.GetHeight();
+    return std::equal(a.GetData(), a.GetData() + 3 * pixels, b.GetData()) &&
+           (!a.HasAlpha() || std::equal(a.GetAlpha(), a.GetAlpha() + pixels, b.GetAlpha()));
 }
 
 }  // namespace
@@ -81,6 +96,44 @@ TEST_F(WindowTest, LoadPictureKnowsOnlyItsOwnNamesInTheirOwnCase)
     EXPECT_FALSE(WindowsSamefold::LoadPicture("toolbarico/Start.png").IsOk());
     EXPECT_FALSE(WindowsSamefold::LoadPicture("SameFoldLogo.png").IsOk());
     EXPECT_FALSE(WindowsSamefold::LoadPicture("toolbarico/other.png").IsOk());
+}
+
+// On a screen scaled to 150% or 200% every tool shows its picture rendered
+// at that size, not its normal picture blown up.
+TEST_F(WindowTest, ToolsCarryTheirPicturesRenderedForScaledScreens)
+{
+    const wxToolBar* tools = m_window->GetToolBar();
+    EXPECT_EQ(wxSize(60, 40), tools->GetToolBitmapSize());
+    const char* const names[] = {"start", "pause", "stop", "open", "delete_item", "delete_copies", "help"};
+    for (size_t i = 0; i < std::size(kToolsWithPictures); ++i) {
+        const wxBitmapBundle bundle = tools->FindById(kToolsWithPictures[i])->GetNormalBitmapBundle();
+        EXPECT_EQ(wxSize(60, 40), bundle.GetDefaultSize()) << names[i];
+        for (const auto& [suffix, size] : {std::make_pair("@1.5x.png", wxSize(90, 60)),
+                                           std::make_pair("@2x.png", wxSize(120, 80))}) {
+            SCOPED_TRACE(testing::Message() << names[i] << suffix);
+            const wxImage rendering(m_programDir.Path() + "/toolbarico/" + names[i] + suffix, wxBITMAP_TYPE_PNG);
+            ASSERT_TRUE(rendering.IsOk());
+            EXPECT_TRUE(SamePixels(rendering, bundle.GetBitmap(size).ConvertToImage()));
+        }
+    }
+}
+
+// A rendering beside a picture that is not twice its size is no double
+// rendering: the picture is scaled instead. A picture's bundle is no more
+// than its picture where there is none.
+TEST_F(WindowTest, OnlyARenderingOfTwiceTheSizeJoinsAPicture)
+{
+    const wxString logo = m_programDir.Path() + "/samefoldlogo@2x.png";
+    ASSERT_TRUE(wxImage(logo, wxBITMAP_TYPE_PNG).IsOk());
+    EXPECT_EQ(wxSize(128, 128), LoadProgramBundle("samefoldlogo.png").GetBitmap(wxSize(128, 128)).GetSize());
+    // Smaller than the picture: taken for it, it would shrink the logo.
+    ASSERT_TRUE(wxImage(32, 32).SaveFile(logo, wxBITMAP_TYPE_PNG));
+    const wxBitmapBundle scaled = LoadProgramBundle("samefoldlogo.png");
+    EXPECT_EQ(wxSize(64, 64), scaled.GetDefaultSize());
+    EXPECT_EQ(wxSize(64, 64), scaled.GetBitmap(wxDefaultSize).GetSize());
+    ASSERT_TRUE(wxRemoveFile(logo));
+    EXPECT_TRUE(LoadProgramBundle("samefoldlogo.png").IsOk());
+    EXPECT_FALSE(LoadProgramBundle("SameFoldLogo.png").IsOk());
 }
 
 TEST_F(WindowTest, DetailsPanelIsPinnedAt90PixelsAfterAPaint)

@@ -1,19 +1,20 @@
-// How far along a running search is: the status bar's second field, the gauge
-// in its third field and the taskbar button. GUI thread only. The window reads
-// the search's counters on its own timer instead of being told of each file,
-// so the search pays for nothing but the counters.
-#include "mainwindow/WindowsSamefold.h"
+#include "mainwindow/SearchStatusBar.h"
 
-#include "mainwindow/FittedStatusBar.h"
-#include "mainwindow/SearchSession.h"
 #include "mainwindow/TaskbarProgress.h"
+#include "results/BoxText.h"
+#include "results/ResultTree.h"
 #include "results/SizeText.h"
 
+#include <wx/frame.h>
 #include <wx/gauge.h>
 #include <wx/intl.h>
 
 #include <algorithm>
 #include <cmath>
+
+wxBEGIN_EVENT_TABLE(SearchStatusBar, FittedStatusBar)
+    EVT_TIMER(ID_PROGRESS_TIMER, SearchStatusBar::OnTimer)
+wxEND_EVENT_TABLE()
 
 namespace {
 
@@ -54,27 +55,41 @@ wxString TimeLeftText(double seconds)
 
 }  // namespace
 
-void WindowsSamefold::CreateProgressGauge()
+SearchStatusBar::SearchStatusBar(wxFrame* frame, wxWindowID id, ProgressSource progress)
+    : FittedStatusBar(frame, id, wxST_SIZEGRIP | wxNO_BORDER, "statusBar"),
+      m_progress(std::move(progress)),
+      m_taskbar(new TaskbarProgress(frame))
 {
-    m_gauge = new wxGauge(m_statusBar, ID_PROGRESS_GAUGE, kGaugeRange, wxDefaultPosition, wxDefaultSize,
+    // The scanned path takes what the progress or the figures, as wide as
+    // their text, and the gauge leave.
+    SetFields({Field::Rest(), Field::Text(), Field::Fixed(FromDIP(120))});
+    m_gauge = new wxGauge(this, ID_PROGRESS_GAUGE, kGaugeRange, wxDefaultPosition, wxDefaultSize,
                           wxGA_HORIZONTAL | wxGA_SMOOTH);
     m_gauge->Hide();
-    m_statusBar->PlaceInField(m_gauge, 2);
-    m_taskbar.reset(new TaskbarProgress(this));
+    PlaceInField(m_gauge, 2);
 }
 
-void WindowsSamefold::FollowSearchState(int previous, int state)
+SearchStatusBar::~SearchStatusBar() = default;
+
+void SearchStatusBar::SetSearchState(int state)
 {
-    if (previous == state || !m_gauge)
+    const int previous = m_searchState;
+    m_searchState = state;
+    if (previous == state)
         return;
     switch (state) {
     case SEARCH_RUNNING:
         if (previous == SEARCH_IDLE) {
+            // A new search has emptied the tree: the last one's figures
+            // describe nothing shown any more. (A paused search that goes
+            // on keeps its text.)
+            SetStatusText(wxString(), 1);
+            SetToolTip(wxString());
             m_timeLeft = TimeLeft();
             m_searchWatch.Start();
             m_gauge->SetValue(0);
             m_gauge->Show();
-            m_progressTimer.Start(kReadingMilliseconds);
+            m_timer.Start(kReadingMilliseconds);
         } else if (previous == SEARCH_PAUSED) {
             m_searchWatch.Resume();
         }
@@ -90,25 +105,50 @@ void WindowsSamefold::FollowSearchState(int previous, int state)
         if (previous == SEARCH_RUNNING)
             m_searchWatch.Pause();
         ShowProgress();
-        m_progressTimer.Stop();
+        m_timer.Stop();
         break;
     case SEARCH_IDLE:
-        m_progressTimer.Stop();
+        m_timer.Stop();
         m_gauge->Hide();
         m_taskbar->Clear();
         break;
     }
 }
 
-void WindowsSamefold::OnProgressTimer(wxTimerEvent&)
+void SearchStatusBar::StopReadings()
 {
-    if (!m_closing)
-        ShowProgress();
+    m_timer.Stop();
 }
 
-void WindowsSamefold::ShowProgress()
+void SearchStatusBar::ShowFigures(const CopiesFigures& figures, std::uint64_t unseen, const wxString& firstUnseen)
 {
-    const std::optional<SearchProgress> progress = m_search->Progress();
+    if (m_searchState != SEARCH_IDLE)
+        return;
+    wxString text = wxString::Format(wxPLURAL("%s group, %s in copies", "%s groups, %s in copies", figures.groups),
+                                     CountText(figures.groups), SizeText(figures.copyBytes));
+    // A search that could not look at everything is not taken for complete.
+    if (unseen > 0)
+        text += "; " + wxString::Format(wxPLURAL("%s file or folder could not be read",
+                                                 "%s files or folders could not be read", unseen),
+                                        CountText(unseen));
+    SetStatusText(text, 1);
+    // The first of them names a path, which the tooltip must be able to wrap.
+    SetToolTip(unseen > 0 ? BreakablePaths(firstUnseen) : wxString());
+}
+
+int SearchStatusBar::FiguresWidth() const
+{
+    return WidthToShow("9,999 groups, 99.9 GB in copies; 99 files or folders could not be read", 0);
+}
+
+void SearchStatusBar::OnTimer(wxTimerEvent&)
+{
+    ShowProgress();
+}
+
+void SearchStatusBar::ShowProgress()
+{
+    const std::optional<SearchProgress> progress = m_progress();
     if (!progress)
         return;
     const SearchWork work = TimeLeft::WorkOf(*progress);
@@ -131,7 +171,7 @@ void WindowsSamefold::ShowProgress()
     default:
         return;
     }
-    SetSearchStatus(text);
+    SetStatusText(text, 1);
 
     if (work.total && *work.total > 0) {
         const double done = std::clamp(work.done / *work.total, 0.0, 1.0);
