@@ -4,10 +4,12 @@
 #include "common/DataFolder.h"
 #include "common/Identifiers.h"
 
+#include <wx/bmpbndl.h>
 #include <wx/button.h>
 #include <wx/filefn.h>
 #include <wx/hyperlink.h>
 #include <wx/intl.h>
+#include <wx/log.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/statline.h>
@@ -50,6 +52,25 @@ wxBitmap AboutSamefold::LoadPicture(const wxString& name)
     return wxBitmap(path, wxBITMAP_TYPE_PNG);
 }
 
+namespace {
+
+// The logo and, when it is there and of the right size, its rendering at
+// twice the size for scaled screens.
+wxBitmapBundle LogoBundle()
+{
+    const wxBitmap normal = AboutSamefold::LoadPicture("samefoldlogo.png");
+    if (!normal.IsOk())
+        return wxBitmapBundle();
+    const wxString twicePath = DataFolder::Path("samefoldlogo@2x.png");
+    wxLogNull quiet;
+    const wxBitmap twice = wxFileExists(twicePath) ? wxBitmap(twicePath, wxBITMAP_TYPE_PNG) : wxBitmap();
+    if (twice.IsOk() && twice.GetSize() == normal.GetSize() * 2)
+        return wxBitmapBundle::FromBitmaps(normal, twice);
+    return wxBitmapBundle::FromBitmap(normal);
+}
+
+}  // namespace
+
 void AboutSamefold::CreateControls()
 {
     SetBackgroundColour(wxColour(255, 255, 255));
@@ -57,8 +78,8 @@ void AboutSamefold::CreateControls()
     SetSizer(top);
     auto* topRow = new wxBoxSizer(wxHORIZONTAL);
     top->Add(topRow, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
-    topRow->Add(new wxStaticBitmap(this, wxID_STATIC, LoadPicture("samefoldlogo.png"), wxDefaultPosition,
-                                   wxSize(64, 64), wxBORDER_NONE, "staticBitmap"),
+    topRow->Add(new wxStaticBitmap(this, wxID_STATIC, LogoBundle(), wxDefaultPosition, FromDIP(wxSize(64, 64)),
+                                   wxBORDER_NONE, "staticBitmap"),
                 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     auto* column = new wxBoxSizer(wxVERTICAL);
     topRow->Add(column, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
@@ -75,10 +96,10 @@ void AboutSamefold::CreateControls()
     description->SetFont(wxFont(9, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, "Tahoma"));
     column->Add(description, 0, wxALL, 5);
 
-    column->Add(new wxStaticLine(this, wxID_STATIC, wxDefaultPosition, wxSize(300, -1), wxLI_HORIZONTAL,
+    column->Add(new wxStaticLine(this, wxID_STATIC, wxDefaultPosition, FromDIP(wxSize(300, -1)), wxLI_HORIZONTAL,
                                  "staticLine"),
                 1, wxEXPAND | wxALL, 5);
-    column->Add(5, 50, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
+    column->Add(FromDIP(5), FromDIP(50), 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
 
     auto* linkRow = new wxBoxSizer(wxHORIZONTAL);
     column->Add(linkRow, 0, wxALL, 5);

@@ -276,10 +276,13 @@ void WindowsSamefold::CreateControls()
     mainSplitter->SplitVertically(leftPanel, rightPanel, FromDIP(500));
     frameSizer->Add(mainSplitter, 1, wxEXPAND | wxALL, 0);
 
-    auto* images = new wxImageList(16, 16, true, 1);
+    // An image list holds pictures of one size in pixels: the tree's are
+    // made at the screen's scale from the start.
+    const int side = FromDIP(16);
+    auto* images = new wxImageList(side, side, true, 1);
     m_treeCtrl->AssignImageList(images);
     wxIcon documentIcon;
-    documentIcon.CopyFromBitmap(wxBitmap(GenericDocumentBitmap().ConvertToImage().Scale(16, 16, wxIMAGE_QUALITY_HIGH)));
+    documentIcon.CopyFromBitmap(GenericDocumentBundle().GetBitmap(wxSize(side, side)));
     m_resultTree.reset(new ResultTree(m_treeCtrl, images->Add(documentIcon)));
 
     m_treeCtrl->AddRoot("Root");

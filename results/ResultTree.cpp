@@ -81,7 +81,9 @@ int ResultTree::ImageFor(const wxString& fileName)
     if (cached != m_imageByExtension.end()) {
         index = cached->second;
     } else {
-        const wxBitmap picture = FileTypePicture(fileName, 16);
+        int side = 0, height = 0;
+        m_tree->GetImageList()->GetSize(0, side, height);
+        const wxBitmap picture = FileTypePicture(fileName, side);
         index = picture.IsOk() ? m_tree->GetImageList()->Add(picture) : m_genericImage;
         m_imageByExtension[extension] = index;
     }
