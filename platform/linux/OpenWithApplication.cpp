@@ -8,6 +8,7 @@
 
 #include "platform/Paths.h"
 #include "platform/linux/DesktopExec.h"
+#include "platform/linux/GlibOwners.h"
 
 #include <gio/gio.h>
 #include <sys/stat.h>
@@ -24,21 +25,6 @@ namespace platform {
 
 namespace {
 
-struct ObjectUnref {
-    void operator()(gpointer object) const { g_object_unref(object); }
-};
-template <typename T>
-using ObjectPtr = std::unique_ptr<T, ObjectUnref>;
-
-struct Free {
-    void operator()(gpointer memory) const { g_free(memory); }
-};
-using TextPtr = std::unique_ptr<gchar, Free>;
-
-struct ErrorFree {
-    void operator()(GError* error) const { g_error_free(error); }
-};
-using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
 
 struct ApplicationsFree {
     void operator()(GList* list) const { g_list_free_full(list, g_object_unref); }

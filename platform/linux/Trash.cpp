@@ -7,6 +7,7 @@
 // Putting back acts through the held folder and the trash's own folder only.
 #include "platform/Removal.h"
 
+#include "platform/linux/GlibOwners.h"
 #include "platform/linux/HeldPlace.h"
 #include "platform/linux/Statx.h"
 
@@ -31,20 +32,7 @@ namespace platform {
 
 namespace {
 
-struct ObjectUnref {
-    void operator()(gpointer object) const { g_object_unref(object); }
-};
-using FilePtr = std::unique_ptr<GFile, ObjectUnref>;
-
-struct Free {
-    void operator()(gpointer memory) const { g_free(memory); }
-};
-using TextPtr = std::unique_ptr<gchar, Free>;
-
-struct ErrorFree {
-    void operator()(GError* error) const { g_error_free(error); }
-};
-using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
+using FilePtr = ObjectPtr<GFile>;
 
 class Descriptor {
 public:
