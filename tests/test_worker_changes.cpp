@@ -287,6 +287,9 @@ TEST(WorkerChanges, FilesChangedDuringTheSearchNeverLendTheirDigestToOthers)
         RecordingBridge bridge;
         bridge.onScanning = [&](const wxString& path) {
             if (path == paths[attack.trigger]) {
+                // Every file is examined before the change, so the change
+                // is one the search must notice, not the state it first saw.
+                EXPECT_TRUE(WaitUntil([&] { return bridge.worker->Progress().filesFound >= paths.size(); }));
                 AfterTheNewestStamp(paths, dir);
                 attack.change(paths, dir);
             }
