@@ -147,7 +147,7 @@ TEST(RemovalOnWindows, FilesKnownFromTheSearchsListingAreRemovedByBothRoads)
         RecordingBridge bridge;
         const wxString root = dir.PathOf("root");
         const SearchOutcome outcome =
-            RunSearch(wxArrayString(1, &root), WorkerSamefold::DigestMode::OnDemand, nullptr, &bridge);
+            RunSearch(wxArrayString(1, &root), DigestMode::OnDemand, nullptr, &bridge);
         EXPECT_EQ(Counts(1, 2), outcome.end.counts) << NameOf(road);
         EXPECT_EQ(0u, outcome.end.unseen) << NameOf(road) << ": " << outcome.end.firstUnseen;
         const std::map<wxString, platform::FileIdentity> identities = bridge.Identities();
